@@ -77,17 +77,17 @@ LaunchOptions parseLaunch(const QStringList& arguments) {
     auto takeValue = [&](const QString& name, QString& out) {
       if (arg.startsWith(name + u'=')) {
         out = arg.mid(name.size() + 1);
-        return true;
-      }
-      if (arg == name) {
+      } else if (arg == name) {
         if (i + 1 >= arguments.size()) {
           launch.error = name + QStringLiteral(" needs a value");
           return true;
         }
         out = arguments[++i];
-        return true;
+      } else {
+        return false;
       }
-      return false;
+      if (name != QLatin1String("--screenshot")) launch.settingOptions << name << out;
+      return true;
     };
     QString dataDir;
     if (takeValue(QStringLiteral("--service"), serviceText) ||
@@ -99,6 +99,7 @@ LaunchOptions parseLaunch(const QStringList& arguments) {
       continue;
     if (takeValue(QStringLiteral("--data-dir"), dataDir)) {
       s.dataDir = QDir(dataDir).absolutePath();
+      launch.settingOptions.last() = s.dataDir;
       continue;
     }
     if (arg == QLatin1String("--install-desktop-entry")) {

@@ -44,6 +44,7 @@ struct HostSettings {
 struct LaunchOptions {
   HostSettings settings;
   QStringList arguments;     // program path followed by the arguments that are not host options
+  QStringList settingOptions; // the setting options as given (--service URL ...), for the desktop entry
   bool installDesktopEntry = false;
   bool showHelp = false;
   bool showVersion = false;

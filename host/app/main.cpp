@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   if (launch.installDesktopEntry) {
     QCoreApplication app(argc, argv);
     const auto result = deeplink::installDesktopEntry(QCoreApplication::applicationFilePath(),
-                                                      launch.settings.deepLinkSchemes.first());
+                                                      launch.settings.deepLinkSchemes.first(),
+                                                      launch.settingOptions);
     std::fprintf(result.ok ? stdout : stderr, "%s\n", qPrintable(result.message));
     return result.ok ? 0 : 1;
   }

@@ -53,20 +53,32 @@ QString withDefaultHandler(const QString& old, const QString& key, const QString
 
 }  // namespace
 
-QString desktopExecLine(const QString& executable) {
-  // Quoted per the desktop-entry rules: inside quotes ", `, $ and \ take a backslash, and the
-  // file's own string escaping doubles every backslash once more.
+namespace {
+
+// Quoted per the desktop-entry rules: inside quotes ", `, $ and \ take a backslash, a literal %
+// is doubled, and the file's own string escaping doubles every backslash once more.
+QString quotedArgument(const QString& text) {
   QString quoted;
-  for (QChar c : executable) {
+  for (QChar c : text) {
     if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+    if (c == u'%') quoted += u'%';
     quoted += c;
   }
   quoted.replace(u'\\', QStringLiteral("\\\\"));
-  return u'"' + quoted + QStringLiteral("\" %u");
+  return u'"' + quoted + u'"';
+}
+
+}  // namespace
+
+QString desktopExecLine(const QString& executable, const QStringList& options) {
+  QStringList parts{quotedArgument(executable)};
+  for (const QString& option : options) parts << quotedArgument(option);
+  return parts.join(u' ') + QStringLiteral(" %u");
 }
 
 DesktopEntryResult installDesktopEntry(const QString& executable, const QString& scheme,
-                                       QString dataHome, QString configHome) {
+                                       const QStringList& options, QString dataHome,
+                                       QString configHome) {
   DesktopEntryResult result;
   if (dataHome.isEmpty()) dataHome = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
   if (configHome.isEmpty()) configHome = xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
@@ -86,7 +98,7 @@ DesktopEntryResult installDesktopEntry(const QString& executable, const QString&
                             "Terminal=false\n"
                             "Categories=Office;Engineering;\n"
                             "MimeType=%2;\n")
-                            .arg(desktopExecLine(executable), mimeType);
+                            .arg(desktopExecLine(executable, options), mimeType);
   if (!writeText(result.entryPath, entry, &result.message)) return result;
 
   const QString mimeApps = QDir(configHome).filePath(QStringLiteral("mimeapps.list"));

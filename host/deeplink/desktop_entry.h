@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvel::host::deeplink {
 
@@ -13,11 +14,14 @@ struct DesktopEntryResult {
   QString message;
 };
 
-// dataHome and configHome default to the XDG folders of the user when empty.
+// options are host options (--service URL ...) that every start from the entry carries; they are
+// settings, so the address stays the launch's one argument. dataHome and configHome default to the
+// user's XDG folders when empty.
 DesktopEntryResult installDesktopEntry(const QString& executable, const QString& scheme,
-                                       QString dataHome = {}, QString configHome = {});
+                                       const QStringList& options = {}, QString dataHome = {},
+                                       QString configHome = {});
 
-// The Exec= value that starts the program with the address as its one argument.
-QString desktopExecLine(const QString& executable);
+// The Exec= value that starts the program with the options and the address.
+QString desktopExecLine(const QString& executable, const QStringList& options = {});
 
 }  // namespace tarvel::host::deeplink

@@ -149,13 +149,16 @@ private slots:
     mimeApps.write("[Added Associations]\ntext/plain=editor.desktop\n\n[Default Applications]\n"
                    "x-scheme-handler/tarvel=old.desktop\ntext/html=browser.desktop\n");
     mimeApps.close();
-    const auto result = deeplink::installDesktopEntry(QStringLiteral("/opt/My Apps/tarvel-desktop"),
-                                                      QStringLiteral("tarvel"), data.path(), config.path());
+    const auto result = deeplink::installDesktopEntry(
+        QStringLiteral("/opt/My Apps/tarvel-desktop"), QStringLiteral("tarvel"),
+        {QStringLiteral("--service"), QStringLiteral("https://boards.example/a%20b")}, data.path(), config.path());
     QVERIFY2(result.ok, qPrintable(result.message));
     QFile entry(result.entryPath);
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
-    QVERIFY(text.contains(QStringLiteral("Exec=\"/opt/My Apps/tarvel-desktop\" %u\n")));
+    QVERIFY2(text.contains(QStringLiteral(
+                 "Exec=\"/opt/My Apps/tarvel-desktop\" \"--service\" \"https://boards.example/a%%20b\" %u\n")),
+             qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("MimeType=x-scheme-handler/tarvel;\n")));
     QVERIFY(mimeApps.open(QIODevice::ReadOnly));
     const QString list = QString::fromUtf8(mimeApps.readAll());

@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace tarvel::host::windows {
@@ -22,6 +23,9 @@ WebWindow::WebWindow(QString label, QWebEngineProfile* profile, const QString& t
   m_view = new QWebEngineView(this);
   m_page = new HostPage(profile, m_label, m_view);
   m_view->setPage(m_page);
+  // The editor copies texts (parts lists) to the system clipboard, which the web view otherwise
+  // keeps from pages.
+  m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   layout->addWidget(m_view);
 
   // The page names its route in its title; a page without one leaves the window's title alone.
