@@ -14,6 +14,17 @@ export interface TarvelCoreModule {
   documentFileName(name: string): string;
   newDocument(name: string, railName: string): string;
   documentSummary(documentJson: string): string;
+
+  // Messages (core/i18n): catalogues come in as JSON text; every text goes through t().
+  messagesLocales(): string;
+  messagesLoad(locale: string, catalogueJson: string): string;
+  messagesHas(locale: string): boolean;
+  messagesSetLocale(locale: string): boolean;
+  t(key: string, paramsJson: string): string;
+  tn(key: string, n: number, paramsJson: string): string;
+  chooseStartLocale(inputJson: string): string;
+  /** {changed, document?}: other languages' default names in the current language. */
+  localiseDefaultNames(documentJson: string): string;
 }
 
 export interface CoreModuleOptions {
