@@ -23,6 +23,9 @@ struct App::Parts {
         mailer(s.mailDir),
         passwords(s.passwordCost),
         loginThrottle(s.loginMaxAttempts, s.throttleDecayS),
+        // One address may be many people (an office behind one router): a looser limit there
+        // stops spraying guesses over many accounts without locking colleagues out.
+        addressThrottle(s.loginMaxAttempts * 4, s.throttleDecayS),
         mailThrottle(6, s.throttleDecayS),
         site(resolveWebRoot(s)) {}
 
@@ -32,6 +35,7 @@ struct App::Parts {
   Mailer mailer;
   PasswordHasher passwords;
   Throttle loginThrottle;
+  Throttle addressThrottle;
   Throttle mailThrottle;
   std::unique_ptr<Guard> guard;
   std::unique_ptr<Services> services;
@@ -84,15 +88,15 @@ std::unique_ptr<App> App::create(const Settings& settings, std::string& error) {
     error = "cannot open the database " + settings.databasePath + ": " + error;
     return nullptr;
   }
-  if (!parts->mailer.prepare(error)) return nullptr;
   if (!settings.catalogFile.empty() &&
       !loadCatalogFile(settings.catalogFile, *parts->store, error)) {
     return nullptr;
   }
+  if (!parts->mailer.prepare(error)) return nullptr;
   parts->guard = std::make_unique<Guard>(*parts->store, parts->settings);
   parts->services = std::make_unique<Services>(Services{
       parts->settings, *parts->store, *parts->guard, parts->mailer, parts->passwords,
-      parts->loginThrottle, parts->mailThrottle, parts->log});
+      parts->loginThrottle, parts->addressThrottle, parts->mailThrottle, parts->log});
   addAllRoutes(parts->router, *parts->services);
   return std::unique_ptr<App>(new App(std::move(parts)));
 }
@@ -107,6 +111,8 @@ App::~App() {
 const Settings& App::settings() const { return parts_->settings; }
 
 const std::string& App::webRoot() const { return parts_->site.root(); }
+
+Store& App::store() { return *parts_->store; }
 
 void App::pruneNowAndThen(int64_t nowS) {
   int64_t last = lastPruneS_.load();

@@ -13,6 +13,8 @@
 
 namespace tarvel::server {
 
+class Store;
+
 class App {
  public:
   // None with `error` set when the store, the mail folder or the catalog file cannot be used.
@@ -32,6 +34,8 @@ class App {
   int port() const { return port_; }
   const Settings& settings() const;
   const std::string& webRoot() const;
+  // The store itself, for administration (reviewing templates) and tests.
+  Store& store();
 
  private:
   struct Parts;
@@ -46,6 +50,6 @@ class App {
 };
 
 // Reads a JSON list of catalog entries (or {"data": [...]}) and replaces the service's catalog.
-bool loadCatalogFile(const std::string& path, class Store& store, std::string& error);
+bool loadCatalogFile(const std::string& path, Store& store, std::string& error);
 
 }  // namespace tarvel::server

@@ -18,7 +18,8 @@ struct Services {
   Guard& guard;
   Mailer& mailer;
   PasswordHasher& passwords;
-  Throttle& loginThrottle;  // failed sign-ins
+  Throttle& loginThrottle;    // failed sign-ins per account and address
+  Throttle& addressThrottle;  // failed sign-ins per address, whatever the account
   Throttle& mailThrottle;   // mails one address or account may cause
   const ServerLog& log;
 };

@@ -44,7 +44,7 @@ HttpResponse login(Services& s, RequestContext& c) {
   std::string accountKey = "login:" + email + "|" + ip;
   std::string addressKey = "login-ip:" + ip;
   int64_t wait = s.loginThrottle.retryAfter(accountKey, c.nowS);
-  if (wait == 0) wait = s.loginThrottle.retryAfter(addressKey, c.nowS);
+  if (wait == 0) wait = s.addressThrottle.retryAfter(addressKey, c.nowS);
   if (wait > 0) return tooManyReply(wait);
 
   std::optional<UserRecord> user = s.store.findUserByEmail(email);
@@ -56,7 +56,7 @@ HttpResponse login(Services& s, RequestContext& c) {
   }
   if (!ok) {
     s.loginThrottle.hit(accountKey, c.nowS);
-    s.loginThrottle.hit(addressKey, c.nowS);
+    s.addressThrottle.hit(addressKey, c.nowS);
     FieldErrors refused;
     refused.add("email", "These credentials do not match our records.");
     return validationReply(refused);
