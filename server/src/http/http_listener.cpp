@@ -58,6 +58,10 @@ HttpListener::HttpListener(RequestHandler handler, int workerThreads, std::size_
   };
   server.set_payload_max_length(maxBodyBytes);
   server.set_tcp_nodelay(true);
+  // Each wait for the next piece of a request or for the peer to take the answer; generous
+  // enough for a large document over a slow line, short enough to drop a stalled connection.
+  server.set_read_timeout(20, 0);
+  server.set_write_timeout(20, 0);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
     writeResponse(impl_->handler(toRequest(req)), res);
   };
