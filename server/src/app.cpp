@@ -7,6 +7,7 @@
 
 #include "api/routes.h"
 #include "http/http_listener.h"
+#include "http/json_body.h"
 #include "http/replies.h"
 #include "http/router.h"
 #include "security/crypto.h"
@@ -139,6 +140,15 @@ HttpResponse App::handleApi(const HttpRequest& request) {
     pruneNowAndThen(context.nowS);
     if (std::optional<HttpResponse> refusal = parts_->guard->admit(route, context)) {
       response = std::move(*refusal);
+    } else if (route.documentBody) {
+      DocumentBody split = splitDocumentBody(request.body);
+      if (!request.body.empty() && !split.ok) {
+        response = errorReply(400, "The request body must be a JSON object.");
+      } else {
+        context.body = std::move(split.fields);
+        if (split.hasDocument) context.rawDocument = split.document;
+        response = route.handler(context);
+      }
     } else if (!request.body.empty() && request.method != "GET" && request.method != "HEAD") {
       JsonParseResult parsed = parseJson(request.body);
       if (!parsed.ok || !parsed.value.is_object()) {

@@ -41,7 +41,7 @@ HttpResponse createHandoff(Services& s, RequestContext& c) {
     document = p->document;
     if (name.empty()) name = p->name;
   } else {
-    DocumentInput input = readDocumentField(c.body);
+    DocumentInput input = readDocumentField(c);
     if (input.refusal) {
       if (input.refusal->status != 422) return *input.refusal;
       errors.add("document", "The document must be a JSON object.");
@@ -98,8 +98,8 @@ HttpResponse getHandoff(Services& s, RequestContext& c) {
 }  // namespace
 
 void addHandoffRoutes(Router& router, Services& s) {
-  router.add("POST", "/api/handoffs", Access::Public, Capability::View, kDocumentBodyLimit,
-             [&s](RequestContext& c) { return createHandoff(s, c); });
+  router.addDocumentRoute("POST", "/api/handoffs", Access::Public, Capability::View,
+                          [&s](RequestContext& c) { return createHandoff(s, c); });
   router.add("GET", "/api/handoffs/{id}", Access::Public,
              [&s](RequestContext& c) { return getHandoff(s, c); });
 }

@@ -2,6 +2,7 @@
 #include "api/project_documents.h"
 
 #include "api/fields.h"
+#include "http/json_body.h"
 #include "http/replies.h"
 
 namespace tarvel::server {
@@ -20,30 +21,39 @@ std::string truncateChars(const std::string& text, std::size_t maxChars) {
 
 }  // namespace
 
-DocumentInput readDocumentField(const Json& body) {
+DocumentInput readDocumentField(const RequestContext& context) {
   DocumentInput out;
   FieldErrors errors;
+  const Json& body = context.body;
   auto version = body.find("schema_version");
   if (version != body.end() && !(version->is_number() && version->get<double>() == 1)) {
     errors.add("schema_version", "Only schema version 1 is supported.");
   }
-  auto document = body.find("document");
-  if (document == body.end() || !document->is_object()) {
+  std::string_view document = context.rawDocument.value_or(std::string_view());
+  if (document.empty() || document.front() != '{') {
     errors.add("document", "The document must be a JSON object.");
   }
   if (!errors.empty()) {
     out.refusal = validationReply(errors);
     return out;
   }
-  out.text = writeJson(*document);
-  if (out.text.size() > kMaxDocumentBytes) {
+  if (document.size() > kMaxDocumentBytes) {
     out.refusal = errorReply(413, "The project document is larger than 5 MB.");
     return out;
   }
-  auto meta = document->find("meta");
-  if (meta != document->end() && meta->is_object()) {
-    out.metaName = textField(*meta, "name");
-    out.projectType = textField(*meta, "projectType");
+  out.text = std::string(document);
+  std::vector<std::pair<std::string, std::string_view>> members;
+  objectMembers(document, members);
+  for (const auto& [name, value] : members) {
+    if (name != "meta") continue;
+    JsonParseResult meta = parseJson(value);
+    if (meta.ok && meta.value.is_object()) {
+      out.metaName = textField(meta.value, "name");
+      out.projectType = textField(meta.value, "projectType");
+    } else {
+      out.metaName.reset();
+      out.projectType.reset();
+    }
   }
   return out;
 }
@@ -81,7 +91,7 @@ SaveAttempt saveOnRevision(Services& s, RequestContext& c, const ProjectRecord& 
     out.refusal = conflictReply(current.revision);
     return out;
   }
-  DocumentInput document = readDocumentField(c.body);
+  DocumentInput document = readDocumentField(c);
   if (document.refusal) {
     out.refusal = std::move(document.refusal);
     return out;

@@ -23,8 +23,8 @@ struct DocumentInput {
   std::optional<std::string> projectType;
 };
 
-// Reads `document` (a JSON object) and checks `schema_version` (1 when given).
-DocumentInput readDocumentField(const Json& body);
+// Reads the request's `document` (a JSON object) and checks `schema_version` (1 when given).
+DocumentInput readDocumentField(const RequestContext& context);
 
 // The project's name: the body's `name`, else the document's meta.name, else `fallback`.
 std::string projectName(const Json& body, const DocumentInput& document, const std::string& fallback);

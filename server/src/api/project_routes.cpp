@@ -27,7 +27,7 @@ HttpResponse listProjects(Services& s, RequestContext& c) {
 }
 
 HttpResponse createProject(Services& s, RequestContext& c) {
-  DocumentInput document = readDocumentField(c.body);
+  DocumentInput document = readDocumentField(c);
   if (document.refusal) return *document.refusal;
   ProjectRecord p;
   p.id = randomUuid();
@@ -138,12 +138,12 @@ void addProjectRoutes(Router& router, Services& s) {
   const std::string base = "/api/orgs/{org}/projects";
   router.add("GET", base, Access::Member, Capability::View, kFormBodyLimit,
              [&s](RequestContext& c) { return listProjects(s, c); });
-  router.add("POST", base, Access::Member, Capability::Edit, kDocumentBodyLimit,
-             [&s](RequestContext& c) { return createProject(s, c); });
+  router.addDocumentRoute("POST", base, Access::Member, Capability::Edit,
+                          [&s](RequestContext& c) { return createProject(s, c); });
   router.add("GET", base + "/{id}", Access::Member, Capability::View, kFormBodyLimit,
              [&s](RequestContext& c) { return getProject(s, c); });
-  router.add("PUT", base + "/{id}", Access::Member, Capability::Edit, kDocumentBodyLimit,
-             [&s](RequestContext& c) { return saveProject(s, c); });
+  router.addDocumentRoute("PUT", base + "/{id}", Access::Member, Capability::Edit,
+                          [&s](RequestContext& c) { return saveProject(s, c); });
   router.add("DELETE", base + "/{id}", Access::Member, Capability::Delete, kFormBodyLimit,
              [&s](RequestContext& c) { return deleteProject(s, c); });
   router.add("GET", base + "/{id}/versions", Access::Member, Capability::View, kFormBodyLimit,

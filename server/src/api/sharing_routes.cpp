@@ -74,8 +74,8 @@ HttpResponse remix(Services& s, RequestContext& c) {
 void addSharingRoutes(Router& router, Services& s) {
   router.add("GET", "/api/p/{slug}", Access::Public,
              [&s](RequestContext& c) { return getShared(s, c); });
-  router.add("PUT", "/api/p/{slug}", Access::Public, Capability::View, kDocumentBodyLimit,
-             [&s](RequestContext& c) { return saveShared(s, c); });
+  router.addDocumentRoute("PUT", "/api/p/{slug}", Access::Public, Capability::View,
+                          [&s](RequestContext& c) { return saveShared(s, c); });
   router.add("POST", "/api/p/{slug}/remix", Access::User,
              [&s](RequestContext& c) { return remix(s, c); });
 }

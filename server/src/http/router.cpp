@@ -56,6 +56,12 @@ void Router::add(std::string method, const std::string& pattern, Access access,
   routes_.push_back(std::move(route));
 }
 
+void Router::addDocumentRoute(std::string method, const std::string& pattern, Access access,
+                              Capability capability, Handler handler) {
+  add(std::move(method), pattern, access, capability, kDocumentBodyLimit, std::move(handler));
+  routes_.back().documentBody = true;
+}
+
 RouteMatch Router::match(const std::string& method, const std::string& path) const {
   RouteMatch out;
   if (path.empty() || path.front() != '/') return out;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/http_types.h"
@@ -36,6 +37,8 @@ struct RequestContext {
   std::optional<UserRecord> user;
   std::optional<Membership> membership;
   Json body = Json::object();  // the request's JSON object, or empty
+  // On document routes: the text of the body's "document" member, which `body` leaves out.
+  std::optional<std::string_view> rawDocument;
   // Headers every reply to this request must carry (new cookies from a sign-in, for example).
   std::vector<std::pair<std::string, std::string>> replyHeaders;
 
@@ -52,6 +55,8 @@ struct Route {
   Access access = Access::Public;
   Capability capability = Capability::View;
   std::size_t maxBody = kFormBodyLimit;
+  // The body carries a project document, kept as sent (see json_body.h).
+  bool documentBody = false;
   Handler handler;
 };
 
@@ -68,6 +73,9 @@ class Router {
   void add(std::string method, const std::string& pattern, Access access, Handler handler) {
     add(std::move(method), pattern, access, Capability::View, kFormBodyLimit, std::move(handler));
   }
+  // A route whose body carries a project document (6 MiB at most).
+  void addDocumentRoute(std::string method, const std::string& pattern, Access access,
+                        Capability capability, Handler handler);
   // The first route, in the order added, whose method and path match.
   RouteMatch match(const std::string& method, const std::string& path) const;
 
