@@ -258,3 +258,52 @@ TEST(Session, RegistrationTakesTheLanguageOfTheRequest) {
 
 }  // namespace
 }  // namespace tarvel::server::testing
+
+namespace tarvel::server::testing {
+namespace {
+
+TEST(Account, ProfileChangesAndANewAddressMustBeConfirmedAgain) {
+  TestServer server;
+  Account a = registerAccount(server, "Marta", "marta@example.com");
+  std::string link = server.lastLink("verify");
+  a.client.get(link.substr(link.find("/api/")));
+  registerAccount(server, "Other", "other@example.com");
+  EXPECT_EQ(a.client.get("/api/me").json()["data"]["email_verified"], true);
+
+  ClientResponse same = a.client.put("/api/auth/user/profile-information", {{"name", "Marta K."}, {"email", "MARTA@example.com"}});
+  ASSERT_EQ(same.status, 200) << same.body;
+  EXPECT_EQ(same.json()["data"]["name"], "Marta K.");
+  EXPECT_EQ(same.json()["data"]["email_verified"], true) << "only the letter case changed";
+
+  EXPECT_EQ(a.client.put("/api/auth/user/profile-information", {{"name", "M"}, {"email", "other@example.com"}}).status, 422);
+  ClientResponse moved = a.client.put("/api/auth/user/profile-information", {{"name", "M"}, {"email", "new@example.com"}});
+  ASSERT_EQ(moved.status, 200);
+  EXPECT_EQ(moved.json()["data"]["email"], "new@example.com");
+  EXPECT_EQ(moved.json()["data"]["email_verified"], false);
+  std::vector<std::string> mails = server.mails();
+  EXPECT_NE(mails.back().find("To: new@example.com"), std::string::npos);
+}
+
+TEST(Account, PasswordChangeNeedsTheCurrentOneAndSignsOutOtherBrowsers) {
+  TestServer server;
+  Account a = registerAccount(server, "Taras", "taras@example.com", "first password");
+  ApiClient laptop = server.client();
+  laptop.fetchXsrf();
+  ASSERT_EQ(laptop.post("/api/auth/login", {{"email", "taras@example.com"}, {"password", "first password"}}).status, 200);
+
+  Json change = {{"current_password", "wrong one"}, {"password", "second password"},
+                 {"password_confirmation", "second password"}};
+  ClientResponse wrong = a.client.put("/api/auth/user/password", change);
+  EXPECT_EQ(wrong.status, 422);
+  EXPECT_TRUE(wrong.json()["errors"].contains("current_password"));
+  change["current_password"] = "first password";
+  EXPECT_EQ(a.client.put("/api/auth/user/password", change).status, 204);
+  EXPECT_EQ(a.client.get("/api/me").status, 200) << "this browser stays signed in";
+  EXPECT_EQ(laptop.get("/api/me").status, 401) << "the other one is signed out";
+  ApiClient fresh = server.client();
+  fresh.fetchXsrf();
+  EXPECT_EQ(fresh.post("/api/auth/login", {{"email", "taras@example.com"}, {"password", "second password"}}).status, 200);
+}
+
+}  // namespace
+}  // namespace tarvel::server::testing

@@ -8,6 +8,7 @@
 namespace tarvel::server {
 
 void addSessionRoutes(Router& router, Services& services);
+void addAccountRoutes(Router& router, Services& services);
 void addOrgRoutes(Router& router, Services& services);
 void addProjectRoutes(Router& router, Services& services);
 void addSharingRoutes(Router& router, Services& services);
@@ -18,6 +19,7 @@ void addLibraryRoutes(Router& router, Services& services);
 
 inline void addAllRoutes(Router& router, Services& services) {
   addSessionRoutes(router, services);
+  addAccountRoutes(router, services);
   addOrgRoutes(router, services);
   addProjectRoutes(router, services);
   addSharingRoutes(router, services);

@@ -223,6 +223,17 @@ void SqliteStore::setLocale(int64_t userId, const std::string& locale) {
   db_->prepare("UPDATE users SET locale = ?1 WHERE id = ?2").bind(1, locale).bind(2, userId).run();
 }
 
+bool SqliteStore::updateProfile(int64_t userId, const std::string& name, const std::string& email) {
+  std::lock_guard lock(mutex_);
+  return db_->prepare(
+                "UPDATE users SET name = ?1, email_verified_at = CASE WHEN email = ?2"
+                " THEN email_verified_at ELSE NULL END, email = ?2 WHERE id = ?3")
+      .bind(1, name)
+      .bind(2, email)
+      .bind(3, userId)
+      .runUnlessDuplicate();
+}
+
 // ---- sessions and tokens
 
 void SqliteStore::createSession(const SessionRecord& s) {
@@ -274,6 +285,14 @@ void SqliteStore::deleteSession(const std::string& idHash) {
 void SqliteStore::deleteUserSessions(int64_t userId) {
   std::lock_guard lock(mutex_);
   db_->prepare("DELETE FROM sessions WHERE user_id = ?1").bind(1, userId).run();
+}
+
+void SqliteStore::deleteOtherSessions(int64_t userId, const std::string& keepIdHash) {
+  std::lock_guard lock(mutex_);
+  db_->prepare("DELETE FROM sessions WHERE user_id = ?1 AND id_hash <> ?2")
+      .bind(1, userId)
+      .bind(2, keepIdHash)
+      .run();
 }
 
 void SqliteStore::pruneExpired(int64_t nowS) {

@@ -24,6 +24,7 @@ class SqliteStore final : public Store {
   void setPasswordHash(int64_t userId, const std::string& hash) override;
   void setEmailVerified(int64_t userId, const std::string& at) override;
   void setLocale(int64_t userId, const std::string& locale) override;
+  bool updateProfile(int64_t userId, const std::string& name, const std::string& email) override;
 
   void createSession(const SessionRecord& session) override;
   std::optional<SessionRecord> findSession(const std::string& idHash) override;
@@ -31,6 +32,7 @@ class SqliteStore final : public Store {
   void setSessionCsrf(const std::string& idHash, const std::string& csrfHash) override;
   void deleteSession(const std::string& idHash) override;
   void deleteUserSessions(int64_t userId) override;
+  void deleteOtherSessions(int64_t userId, const std::string& keepIdHash) override;
   void pruneExpired(int64_t nowS) override;
   void putPasswordReset(int64_t userId, const std::string& tokenHash, int64_t expiresS) override;
   std::optional<std::pair<std::string, int64_t>> findPasswordReset(int64_t userId) override;

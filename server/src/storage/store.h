@@ -153,6 +153,8 @@ class Store {
   virtual void setPasswordHash(int64_t userId, const std::string& hash) = 0;
   virtual void setEmailVerified(int64_t userId, const std::string& at) = 0;
   virtual void setLocale(int64_t userId, const std::string& locale) = 0;
+  // Name and e-mail; a changed e-mail is unverified again. False when the e-mail is taken.
+  virtual bool updateProfile(int64_t userId, const std::string& name, const std::string& email) = 0;
 
   // Sessions and one-time tokens, all kept as digests.
   virtual void createSession(const SessionRecord& session) = 0;
@@ -161,6 +163,7 @@ class Store {
   virtual void setSessionCsrf(const std::string& idHash, const std::string& csrfHash) = 0;
   virtual void deleteSession(const std::string& idHash) = 0;
   virtual void deleteUserSessions(int64_t userId) = 0;
+  virtual void deleteOtherSessions(int64_t userId, const std::string& keepIdHash) = 0;
   virtual void pruneExpired(int64_t nowS) = 0;
   virtual void putPasswordReset(int64_t userId, const std::string& tokenHash, int64_t expiresS) = 0;
   // The stored digest and expiry of the user's reset token, if any.
