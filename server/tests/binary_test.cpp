@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "support/http_client.h"
 
 namespace tarvel::server::testing {
@@ -21,11 +25,17 @@ struct Child {
   int out = -1;
 };
 
-Child spawn(const std::vector<std::string>& args) {
+// Starts the binary with its standard output on a pipe and its standard error (the server log)
+// into `logPath` when one is given.
+Child spawn(const std::vector<std::string>& args, const std::string& logPath = "") {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (!logPath.empty()) {
+      FILE* log = std::fopen(logPath.c_str(), "w");
+      if (log) ::dup2(fileno(log), STDERR_FILENO);
+    }
     ::dup2(pipeFds[1], STDOUT_FILENO);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
@@ -73,6 +83,61 @@ TEST(ServerBinary, ServesOnTheAnnouncedPortAndStopsOnSigterm) {
   ::kill(child.pid, SIGTERM);
   EXPECT_EQ(waitExit(child.pid), 0);
   ::close(child.out);
+  fs::remove_all(dir);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ServerBinary, ItsLogNamesNoPasswordAndNoToken) {
+  std::string dir = (fs::temp_directory_path() / ("tarvel-log-test-" + std::to_string(::getpid()))).string();
+  fs::create_directories(dir);
+  std::string logPath = dir + "/server.log";
+  Child child = spawn({"--port", "0", "--db", dir + "/t.sqlite", "--mail-dir", dir + "/mail",
+                       "--web-root", dir + "/web"}, logPath);
+  ASSERT_GT(child.pid, 0);
+  std::string line = readLine(child.out);
+  int port = std::stoi(line.substr(line.rfind(':') + 1));
+  ApiClient c("127.0.0.1", port);
+  c.fetchXsrf();
+  const std::string password = "pass-phrase-in-no-log";
+  ASSERT_EQ(c.post("/api/auth/register", {{"name", "Log"}, {"email", "log@example.com"}, {"password", password},
+                                          {"password_confirmation", password}}).status, 201);
+  c.post("/api/auth/login", {{"email", "log@example.com"}, {"password", password + "x"}});
+  c.post("/api/auth/forgot-password", {{"email", "log@example.com"}});
+  std::string org = c.post("/api/orgs", {{"name", "Team"}}).json()["data"]["slug"].get<std::string>();
+  c.post("/api/orgs/" + org + "/invitations", {{"email", "friend@example.com"}});
+  c.post("/api/handoffs", {{"name", "P"}, {"document", {{"schemaVersion", 1}}}});
+
+  // Every token the service mailed, and the cookies it set.
+  std::vector<std::string> secrets = {password, c.cookies["tarvel_session"], c.cookies["XSRF-TOKEN"]};
+  for (const auto& entry : fs::directory_iterator(dir + "/mail")) {
+    std::string mail = readFile(entry.path().string());
+    std::smatch m;
+    std::string rest = mail;
+    while (std::regex_search(rest, m, std::regex("(?:verify/|token=|invitations/|handoff=)([A-Za-z0-9_-]{20,})"))) {
+      secrets.push_back(m[1]);
+      rest = m.suffix();
+    }
+  }
+  ASSERT_GE(secrets.size(), 7u) << "verification, reset, invitation and hand-off tokens were found";
+  // Using the tokens puts them into request paths; the log must still not show them.
+  for (const std::string& s : secrets) {
+    c.get("/api/auth/email/verify/" + s);
+    c.get("/api/handoffs/" + s);
+    c.post("/api/invitations/" + s + "/accept", Json::object());
+    c.get("/invitations/" + s);
+  }
+  ::kill(child.pid, SIGTERM);
+  EXPECT_EQ(waitExit(child.pid), 0);
+  ::close(child.out);
+  std::string log = readFile(logPath);
+  EXPECT_NE(log.find("POST /api/auth/register 201"), std::string::npos) << log;
+  for (const std::string& s : secrets) EXPECT_EQ(log.find(s), std::string::npos) << s;
   fs::remove_all(dir);
 }
 
