@@ -8,9 +8,9 @@
 #include "catalog/catalog_search.h"
 #include "catalog/device_kinds.h"
 #include "document/record_json.h"
+#include "i18n/message_format.h"
 #include "i18n/messages.h"
 #include "i18n/number_format.h"
-#include "i18n/units.h"
 
 namespace tarvel {
 namespace {
@@ -39,6 +39,33 @@ const std::vector<CategoryKinds>& categoryKinds() {
 constexpr std::array<std::string_view, 8> kHeatingOrder = {
     "electric_boiler", "heat_pump", "backup_heater", "gas_boiler", "solid_fuel_boiler", "circulation_pump",
     "floor_heating", "convector"};
+
+// A catalog text in the messages' language, or its English wording when no catalogue holds the key,
+// so that labels stay readable (and searchable) instead of showing message keys.
+std::string catalogText(const i18n::Messages& m, const std::string& key, std::string_view english,
+                        const Json& params = Json::object()) {
+  return m.find(key) ? m.t(key, params) : i18n::formatMessage(english, params);
+}
+
+const std::unordered_map<std::string_view, std::string_view>& englishCategoryTitles() {
+  static const std::unordered_map<std::string_view, std::string_view> titles = {
+      {"protection", "Protection"},
+      {"switching", "Switching"},
+      {"monitoring", "Monitoring"},
+      {"outlets", "DIN rail sockets"},
+      {"automation", "Automation"},
+      {"busbars", "Busbars, comb busbars, blanking plates"},
+      {"sources", "Sources"},
+      {"heating", "Heat sources"},
+      {"appliances", "Appliances"},
+  };
+  return titles;
+}
+
+std::string categoryTitle(const i18n::Messages& m, std::string_view id) {
+  auto it = englishCategoryTitles().find(id);
+  return catalogText(m, "catalog.categories." + std::string(id), it == englishCategoryTitles().end() ? id : it->second);
+}
 
 const Json* specField(const CatalogEntry& e, const char* key) {
   auto it = e.spec.find(key);
@@ -96,7 +123,13 @@ std::string decimal(const i18n::Messages& m, double v, int digits) { return i18n
 std::string phasesText(const i18n::Messages& m, int n) {
   Json params = Json::object();
   params["n"] = std::to_string(n);
-  return m.t("catalog.meta.phases", params);
+  return catalogText(m, "catalog.meta.phases", "{n}ph", params);
+}
+
+std::string unitText(const i18n::Messages& m, const char* unit, std::string_view english, double value, int digits) {
+  Json params = Json::object();
+  params["v"] = decimal(m, value, digits);
+  return catalogText(m, std::string("panel.units.") + unit, english, params);
 }
 
 // What stands for the poles in a rail device's meta line.
@@ -122,7 +155,7 @@ std::string modulesText(const CatalogEntry& e, const i18n::Messages& m) {
   if (auto spec = recordFromJson<DeviceSpec>(e.spec)) width = moduleWidth(*spec);
   Json params = Json::object();
   params["n"] = decimal(m, width, 2);
-  return m.t("catalog.meta.modules", params);
+  return catalogText(m, "catalog.meta.modules", "{n} mod", params);
 }
 
 constexpr std::string_view kDot = " · ";
@@ -131,24 +164,23 @@ constexpr std::string_view kDot = " · ";
 std::string otherMetaLine(const CatalogEntry& e, const i18n::Messages& m) {
   if (e.kind == "appliance") {
     const double w = specNumber(e, "powerW").value_or(0);
-    std::string text = std::fabs(w) >= 1000 ? i18n::formatUnit(m, "panel", "kw", w / 1000, 2)
-                                            : i18n::formatUnit(m, "panel", "w", w, 0);
+    std::string text = std::fabs(w) >= 1000 ? unitText(m, "kw", "{v} kW", w / 1000, 2) : unitText(m, "w", "{v} W", w, 0);
     if (specNumber(e, "phases").value_or(1) == 3) text += std::string(kDot) + phasesText(m, 3);
     return text;
   }
-  if (e.kind == "station") return i18n::formatUnit(m, "panel", "kwh", specNumber(e, "capacityWh").value_or(0) / 1000, 1);
+  if (e.kind == "station") return unitText(m, "kwh", "{v} kWh", specNumber(e, "capacityWh").value_or(0) / 1000, 1);
   if (e.kind == "stabilizer") {
     Json p = Json::object();
     p["kva"] = decimal(m, specNumber(e, "ratedOutputW").value_or(0) / 1000, 1);
     p["min"] = decimal(m, specNumber(e, "inputMinV").value_or(0), 0);
     p["max"] = decimal(m, specNumber(e, "inputMaxV").value_or(0), 0);
-    return m.t("catalog.meta.stabilizer", p);
+    return catalogText(m, "catalog.meta.stabilizer", "{kva} kVA · {min}–{max} V", p);
   }
   if (e.kind == "generator") {
     Json p = Json::object();
     p["kw"] = decimal(m, specNumber(e, "ratedOutputW").value_or(0) / 1000, 1);
     p["tank"] = decimal(m, specNumber(e, "tankL").value_or(0), 1);
-    return m.t("catalog.meta.generator", p);
+    return catalogText(m, "catalog.meta.generator", "{kw} kW · {tank} L", p);
   }
   return {};
 }
@@ -195,12 +227,14 @@ std::string_view catalogCategory(const CatalogEntry& entry) {
 bool isRailDeviceEntry(const CatalogEntry& entry) { return isDeviceKind(entry.kind); }
 
 std::string catalogShortLabel(const CatalogEntry& entry, const i18n::Messages& messages) {
+  // These labels are translated with the interface; the others are the same letters in every
+  // language.
+  static const std::unordered_map<std::string_view, std::string_view> localised = {
+      {"battery", "BAT"}, {"spd", "SPD"}, {"voltage_relay", "VR"}, {"phase_relay", "PMR"},
+      {"phase_selector", "PS"}, {"blank", "BLANK"}, {"terminal_block", "TB"}};
   const std::string& k = entry.kind;
-  if (k == "terminal_block" && specTrue(entry, "input")) return messages.t("catalog.short.input");
-  if (k == "battery" || k == "spd" || k == "voltage_relay" || k == "phase_relay" || k == "phase_selector" ||
-      k == "blank" || k == "terminal_block") {
-    return messages.t("catalog.short." + k);
-  }
+  if (k == "terminal_block" && specTrue(entry, "input")) return catalogText(messages, "catalog.short.input", "INPUT");
+  if (auto it = localised.find(k); it != localised.end()) return catalogText(messages, "catalog.short." + k, it->second);
   return fixedShortLabel(k);
 }
 
@@ -230,8 +264,8 @@ bool catalogEntryMatches(const CatalogEntry& entry, std::string_view query, cons
   if (entry.manufacturer && searchTextContains(*entry.manufacturer, query)) return true;
   if (searchTextContains(messageIfPresent(messages, "catalog.keywords." + entry.kind), query)) return true;
   if (!heatingKind(entry).empty()) {
-    const std::string heating = messageIfPresent(messages, "catalog.categories.heating") + ' ' +
-                                messageIfPresent(messages, "catalog.keywords.heating");
+    const std::string heating =
+        categoryTitle(messages, "heating") + ' ' + messageIfPresent(messages, "catalog.keywords.heating");
     if (searchTextContains(heating, query)) return true;
   }
   return false;
@@ -310,7 +344,7 @@ std::vector<CatalogGroup> catalogSidebarGroups(const Catalog& catalog, const Cat
     }
     CatalogGroup group;
     group.id = std::string(kCatalogCategories[i]);
-    group.title = messages.t("catalog.categories." + group.id);
+    group.title = categoryTitle(messages, group.id);
     if (q.empty() && !query.expandFamilies) {
       group.items = collapseCatalogFamilies(bucket);
     } else {
