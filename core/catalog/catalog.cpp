@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "catalog/catalog_records.h"
+
 namespace tarvel {
 namespace {
 
@@ -159,7 +161,7 @@ CatalogOverlay overlayCatalog(const Catalog& base, const Json& serviceAnswer) {
     auto at = bySlug.find(slug->get<std::string>());
     if (at == bySlug.end()) {
       CatalogEntryRead read = readCatalogEntry(service);
-      if (!read.ok) {
+      if (!read.ok || !placementProblem(read.entry).empty()) {
         ++result.skipped;
         continue;
       }
@@ -172,7 +174,9 @@ CatalogOverlay overlayCatalog(const Catalog& base, const Json& serviceAnswer) {
     const Json* kind = member(service, "kind");
     bool otherKind = kind && kind->is_string() && kind->get_ref<const std::string&>() != existing.kind;
     CatalogEntryRead read = readCatalogEntry(otherKind ? service : mergeEntryJson(existing, service));
-    if (!read.ok) {
+    // A spec the document reader would refuse must not reach a project: once placed and saved, the
+    // project could not be opened again. Such an entry keeps what it was.
+    if (!read.ok || !placementProblem(read.entry).empty()) {
       ++result.skipped;
       continue;
     }

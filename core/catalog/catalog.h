@@ -67,7 +67,8 @@ struct CatalogOverlay {
 // Lays the service's catalog answer ({"data": [entries]}) over `base`. An entry whose slug the base
 // has is merged: a different `kind` replaces it whole; otherwise every field the service sends
 // overwrites the base one, except `names` and `spec`, which are merged key by key. Entries with new
-// slugs are appended in the service's order. Anything unusable leaves `base` as it was.
+// slugs are appended in the service's order. An entry whose spec the document reader would refuse
+// once placed is left out (a base entry keeps its own). Anything unusable leaves `base` as it was.
 CatalogOverlay overlayCatalog(const Catalog& base, const Json& serviceAnswer);
 CatalogOverlay overlayCatalog(const Catalog& base, std::string_view serviceAnswerText);
 

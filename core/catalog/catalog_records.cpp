@@ -6,7 +6,10 @@
 
 #include "catalog/device_kinds.h"
 #include "document/document_ids.h"
+#include "document/new_document.h"
+#include "document/read_document.h"
 #include "document/record_json.h"
+#include "document/write_document.h"
 
 namespace tarvel {
 namespace {
@@ -237,6 +240,46 @@ NewAppliance newApplianceFromEntry(const Document& document, const CatalogEntry&
   result.appliance = std::move(*appliance);
   result.ok = true;
   return result;
+}
+
+std::string placementProblem(const CatalogEntry& entry) {
+  Document doc = newDocument("check");
+  if (isDeviceKind(entry.kind)) {
+    NewDevice d = newDeviceFromEntry(doc, entry, 0);
+    if (!d.ok) return d.error;
+    // A rail long enough for any width the file allows keeps the check about the spec alone.
+    doc.panel.rails[0].modules = 200;
+    doc.panel.rails[0].devices.push_back(std::move(d.device));
+  } else if (entry.kind == "busbar") {
+    NewBusbar b = newTerminalBarFromEntry(doc, entry);
+    if (!b.ok) return b.error;
+    doc.panel.busbars.push_back(std::move(b.busbar));
+  } else if (entry.kind == "appliance") {
+    Line line;
+    line.id = "l1";
+    line.name = "l1";
+    line.cable.cores = 3;
+    line.cable.crossSectionMm2 = 2.5;
+    line.cable.lengthM = 10;
+    doc.lines.push_back(line);
+    Fixture outlet;
+    outlet.id = "out1";
+    outlet.kind = "outlet";
+    outlet.lineId = "l1";
+    outlet.ratedA = 16;
+    doc.fixtures.push_back(outlet);
+    NewAppliance a = newApplianceFromEntry(doc, entry, "out1", false);
+    if (!a.ok) return a.error;
+    doc.appliances.push_back(std::move(a.appliance));
+  } else if (sourceTypeOfEntry(entry)) {
+    NewSource s = newSourceFromEntry(doc, entry);
+    if (!s.ok) return s.error;
+    doc.sources.insert(doc.sources.begin() + static_cast<std::ptrdiff_t>(s.insertAt), std::move(s.source));
+  } else {
+    return {};
+  }
+  ReadResult read = readDocument(documentToJson(doc));
+  return read.ok ? std::string() : entry.slug + ": " + read.error;
 }
 
 }  // namespace tarvel

@@ -77,4 +77,10 @@ struct NewAppliance {
 NewAppliance newApplianceFromEntry(const Document& document, const CatalogEntry& entry, const std::string& fixtureId,
                                    bool intoLight);
 
+// Why placing the entry would give a record that a saved project could not be read back with (the
+// document reader's own message), or empty when it places cleanly. Entries of kinds that are not
+// placed as records of their own (combs, which need teeth, and kinds this version does not know)
+// report nothing. Used to keep the service's entries from putting unreadable records into projects.
+std::string placementProblem(const CatalogEntry& entry);
+
 }  // namespace tarvel

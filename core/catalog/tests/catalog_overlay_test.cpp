@@ -105,6 +105,21 @@ TEST(CatalogOverlay, UnusableEntriesAreSkippedAndTheRestApplied) {
   EXPECT_EQ(o.catalog.find("x.new"), nullptr);
 }
 
+TEST(CatalogOverlay, SpecsAProjectCouldNotBeReadWithAreRefused) {
+  // Placed and saved, such a spec would make the project unreadable; the entry keeps its own spec.
+  CatalogOverlay o = overlay(R"({"data":[
+      {"slug":"breaker.c16.1p","spec":{"ratedA":"sixteen"}},
+      {"slug":"appliance.kettle","spec":{"powerW":-2000}},
+      {"kind":"battery","slug":"battery.bad","name":"B","spec":{"voltageV":0,"capacityAh":100}},
+      {"kind":"fuse","slug":"fuse.gg13.1p","name":"F","spec":{"kind":"fuse","poles":"1P","ratedA":13,"widthModules":1}}]})");
+  ASSERT_TRUE(o.ok);
+  EXPECT_EQ(o.skipped, 3u);
+  EXPECT_EQ(o.added, 1u);
+  EXPECT_EQ(o.catalog.find("breaker.c16.1p")->spec, builtinCatalog().find("breaker.c16.1p")->spec);
+  EXPECT_EQ(o.catalog.find("appliance.kettle")->spec["powerW"], 2000);
+  EXPECT_EQ(o.catalog.find("battery.bad"), nullptr);
+}
+
 TEST(CatalogOverlay, UnusableAnswerLeavesTheBaseInPlace) {
   for (std::string_view answer : {R"([])", R"({"data":{}})", R"({"meta":{}})", R"("down")"}) {
     CatalogOverlay o = overlay(answer);
