@@ -175,7 +175,9 @@ std::optional<std::string> slugFromSpec(const CatalogEntry& e) {
 
 TEST(BuiltinCatalog, ParametricSlugsNameTheirSpec) {
   for (const auto& e : builtinCatalog().entries()) {
-    if (auto expected = slugFromSpec(e)) EXPECT_EQ(e.slug, *expected) << canonicalJsonText(e.spec);
+    if (auto expected = slugFromSpec(e)) {
+      EXPECT_EQ(e.slug, *expected) << canonicalJsonText(e.spec);
+    }
   }
 }
 
@@ -208,11 +210,17 @@ TEST(BuiltinCatalog, FamilyRulesHold) {
         EXPECT_FALSE(s.contains("automatic")) << e.slug;
       }
     }
-    if (e.kind == "plc") EXPECT_EQ(s["outputsOn"].size(), s["outputs"].get<std::size_t>());
-    if (e.kind == "thermal_relay") EXPECT_EQ(s["settingA"], s["maxA"]);
+    if (e.kind == "plc") {
+      EXPECT_EQ(s["outputsOn"].size(), s["outputs"].get<std::size_t>());
+    }
+    if (e.kind == "thermal_relay") {
+      EXPECT_EQ(s["settingA"], s["maxA"]);
+    }
     if (e.kind == "appliance") {
       EXPECT_TRUE(s["powerW"].is_number() && s["powerFactor"].is_number() && s["inrush"].is_object()) << e.slug;
-      if (e.slug.rfind("heating.", 0) == 0) EXPECT_TRUE(s.contains("heating")) << e.slug;
+      if (e.slug.rfind("heating.", 0) == 0) {
+        EXPECT_TRUE(s.contains("heating")) << e.slug;
+      }
     }
     if (e.kind == "comb") {
       EXPECT_EQ(s["crossSectionMm2"], 10);

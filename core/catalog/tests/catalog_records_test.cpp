@@ -13,6 +13,13 @@
 namespace tarvel {
 namespace {
 
+Point at(double x, double y) {
+  Point p;
+  p.x = x;
+  p.y = y;
+  return p;
+}
+
 const CatalogEntry& entry(std::string_view slug) {
   const CatalogEntry* e = builtinCatalog().find(slug);
   EXPECT_TRUE(e) << slug;
@@ -115,7 +122,7 @@ TEST(CatalogRecords, DevicesTakeTheSmallestFreeIdAndTheirKindsStartingState) {
 
 TEST(CatalogRecords, SourcesByType) {
   Document doc = project();
-  NewSource station = newSourceFromEntry(doc, entry("station.example-1kwh"), Point{100.4, 50.5});
+  NewSource station = newSourceFromEntry(doc, entry("station.example-1kwh"), at(100.4, 50.5));
   ASSERT_TRUE(station.ok);
   EXPECT_EQ(station.source.type, "power_station");
   EXPECT_EQ(station.source.id, "eco1");
@@ -174,7 +181,7 @@ TEST(CatalogRecords, GridGoesAfterTheLastGridWithTheSmallestFreeNumber) {
 
 TEST(CatalogRecords, TerminalBarsAndCombs) {
   Document doc = project();  // has nbus and pebus
-  NewBusbar n = newTerminalBarFromEntry(doc, entry("busbar.n.6"), Point{12.4, 7.5});
+  NewBusbar n = newTerminalBarFromEntry(doc, entry("busbar.n.6"), at(12.4, 7.5));
   ASSERT_TRUE(n.ok);
   EXPECT_EQ(n.busbar.id, "nbus1");
   EXPECT_EQ(n.busbar.kind, "bus");
