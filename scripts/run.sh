@@ -8,7 +8,8 @@ port="${TARVEL_PORT:-8470}"
 data="${TARVEL_DATA:-$root/data}"
 mkdir -p "$data"
 
-build/bin/tarvel-server --host 127.0.0.1 --port "$port" --data "$data" --web-root "$root/web/dist" &
+build/bin/tarvel-server --listen 127.0.0.1 --port "$port" --db "$data/tarvel.sqlite" --mail-dir "$data/mail" \
+  --web-root "$root/web/dist" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT INT TERM
 

@@ -12,20 +12,20 @@
 #include "catalog/catalog_sidebar.h"
 #include "document/read_document.h"
 #include "document/record_json.h"
-#include "i18n/locale.h"
 #include "i18n/messages.h"
 #include "json/json.h"
+#include "wasm/page_messages.h"
 
 namespace {
 
 using namespace tarvel;
 
 // The page holds one catalog at a time: the built-in one until the service's overlay arrives. It
-// lives here rather than crossing the boundary on every keystroke of the search box.
+// lives here rather than crossing the boundary on every keystroke of the search box. Its texts
+// (labels, meta lines, group titles) come from the page's messages, in the page's language.
 struct CatalogState {
   Catalog catalog = builtinCatalog();
   std::vector<CatalogEntry> own;
-  i18n::Messages messages;  // the texts the catalog needs (the `catalog` and `panel` namespaces)
 };
 
 CatalogState& state() {
@@ -91,21 +91,11 @@ std::string catalogSetOwnAppliances(const std::string& recordsJson) {
   return writeJson(out);
 }
 
-std::string catalogLoadMessages(const std::string& locale, const std::string& catalogueJson) {
-  i18n::CatalogueLoad load = state().messages.merge(locale, catalogueJson);
-  Json out = Json::object();
-  out["ok"] = load.ok;
-  if (!load.ok) out["error"] = load.error;
-  return writeJson(out);
-}
-
 std::string catalogSidebar(const std::string& queryJson) {
   const Json q = parseOr(queryJson, Json::object());
   if (!q.is_object()) return failure("the query must be an object");
   CatalogState& s = state();
-  const std::string lang = stringOr(q, "lang", s.messages.locale());
-  if (!i18n::isLocale(lang)) return failure("unknown language " + lang);
-  s.messages.setLocale(lang);
+  const i18n::Messages& messages = wasm::pageMessages();
   CatalogSidebarQuery query;
   query.search = stringOr(q, "search", "");
   query.category = stringOr(q, "category", "");
@@ -113,13 +103,13 @@ std::string catalogSidebar(const std::string& queryJson) {
 
   Json out = Json::object();
   out["ok"] = true;
-  out["groups"] = catalogGroupsJson(catalogSidebarGroups(s.catalog, query, s.messages), s.messages);
+  out["groups"] = catalogGroupsJson(catalogSidebarGroups(s.catalog, query, messages), messages);
   // The user's own appliances form a group of their own above the catalog's; the search matches
   // their names.
   const std::string normalized = normalizeSearchText(query.search);
   Json mine = Json::array();
   for (const auto& e : s.own) {
-    if (searchTextContains(e.name, normalized)) mine.push_back(catalogListItemJson({&e, 1}, s.messages));
+    if (searchTextContains(e.name, normalized)) mine.push_back(catalogListItemJson({&e, 1}, messages));
   }
   out["mine"] = std::move(mine);
   return writeJson(out);
@@ -174,7 +164,7 @@ std::optional<Point> pointOf(const Json& options, const char* key) {
 std::string catalogNewRecords(const std::string& documentJson, const std::string& slug, const std::string& optionsJson) {
   const CatalogEntry* entry = findEntry(state().catalog, state().own, slug);
   if (!entry) return failure("no catalog entry " + slug);
-  ReadResult read = readDocument(std::string_view(documentJson));
+  ReadResult read = readDocument(std::string_view(documentJson), wasm::readerMessages(wasm::pageMessages().locale()));
   if (!read.ok) return failure(read.error);
   const Document& doc = read.document;
   const Json options = parseOr(optionsJson, Json::object());
@@ -234,7 +224,6 @@ EMSCRIPTEN_BINDINGS(tarvel_catalog) {
   emscripten::function("catalogEntries", &catalogEntries);
   emscripten::function("catalogApplyOverlay", &catalogApplyOverlay);
   emscripten::function("catalogSetOwnAppliances", &catalogSetOwnAppliances);
-  emscripten::function("catalogLoadMessages", &catalogLoadMessages);
   emscripten::function("catalogSidebar", &catalogSidebar);
   emscripten::function("catalogEntry", &catalogEntry);
   emscripten::function("catalogSlugWithSpec", &catalogSlugWithSpec);

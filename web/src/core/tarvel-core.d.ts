@@ -15,10 +15,21 @@ export interface TarvelCoreModule {
   newDocument(name: string, railName: string): string;
   documentSummary(documentJson: string): string;
 
+  // Messages (core/i18n): catalogues come in as JSON text; every text goes through t().
+  messagesLocales(): string;
+  messagesLoad(locale: string, catalogueJson: string): string;
+  messagesHas(locale: string): boolean;
+  messagesSetLocale(locale: string): boolean;
+  t(key: string, paramsJson: string): string;
+  tn(key: string, n: number, paramsJson: string): string;
+  chooseStartLocale(inputJson: string): string;
+  /** {changed, document?}: other languages' default names in the current language. */
+  localiseDefaultNames(documentJson: string): string;
+
   // ---- Catalog (core/wasm/catalog_bindings.cpp) ----
   // The module keeps one catalog: the built-in list until catalogApplyOverlay lays the service's
-  // answer over it. Texts of labels, meta lines and group titles come from the messages handed to
-  // catalogLoadMessages (the `catalog` and `panel` namespaces are enough).
+  // answer over it. Names, labels, meta lines and group titles are in the messages' current
+  // language (messagesLoad, messagesSetLocale).
 
   /** Every built-in entry in catalog order: CatalogEntryJson[] as JSON. */
   catalogBuiltin(): string;
@@ -31,8 +42,6 @@ export interface TarvelCoreModule {
   catalogApplyOverlay(answerText: string): string;
   /** The organisation's own appliance records (a JSON list); answers {count}. */
   catalogSetOwnAppliances(recordsJson: string): string;
-  /** Adds a locale's messages (a JSON object of namespaces) for the catalog's texts; answers {ok, error?}. */
-  catalogLoadMessages(locale: string, catalogueJson: string): string;
   /** The sidebar's groups for CatalogSidebarQuery (JSON); answers CatalogSidebarJson. */
   catalogSidebar(queryJson: string): string;
   /** The entry with this slug (catalog first, then own appliances) as CatalogEntryJson, or "null". */
@@ -84,7 +93,6 @@ export interface CatalogSidebarQuery {
   search?: string;
   /** One of the category ids, or all when absent. */
   category?: string;
-  lang?: CatalogLanguage;
   /** List every member of a family even while the search is empty. */
   expandFamilies?: boolean;
 }
