@@ -1,0 +1,45 @@
+// The command table and the tool's dispatch and help.
+#include "commands.h"
+
+#include <ostream>
+
+namespace tarvel::cli {
+
+// Handlers, one file per command or family of commands.
+int runValidate(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runNew(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runFormat(const std::vector<std::string>&, std::ostream&, std::ostream&);
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      {"validate", "FILE [--lang en|uk]", "check a project file: prints ok or its first problem", runValidate},
+      {"new", "NAME [-o FILE]", "write the empty project", runNew},
+      {"format", "FILE [-o OUT]", "rewrite a project file as the editor writes it", runFormat},
+  };
+  return table;
+}
+
+namespace {
+
+void printHelp(std::ostream& out) {
+  out << "tarvel: the Tarvel command-line tool\n\nUsage: tarvel COMMAND [ARGS]\n\nCommands:\n";
+  for (const auto& c : commands()) {
+    out << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+  }
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+  if (argv.empty() || argv[0] == "--help" || argv[0] == "-h" || argv[0] == "help") {
+    printHelp(argv.empty() ? err : out);
+    return argv.empty() ? 2 : 0;
+  }
+  for (const auto& c : commands()) {
+    if (c.name == argv[0]) return c.run(std::vector<std::string>(argv.begin() + 1, argv.end()), out, err);
+  }
+  err << "Unknown command: " << argv[0] << " (tarvel --help lists the commands)\n";
+  return 2;
+}
+
+}  // namespace tarvel::cli

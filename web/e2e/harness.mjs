@@ -1,0 +1,91 @@
+// End-to-end harness: serves the built client on 127.0.0.1 and drives Debian's Chromium through
+// playwright-core (never a downloaded browser).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+export const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+export const repoDir = resolve(webDir, '..');
+export const fixture = (name) => join(webDir, 'e2e', 'fixtures', name);
+
+export function freePort() {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.on('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+  });
+}
+
+async function waitForHttp(url, child, ms = 30000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`server exited with ${child.exitCode}`);
+    try {
+      const r = await fetch(url);
+      if (r.ok) return;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > until) throw new Error(`server at ${url} did not answer`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Starts the product's service on a free port with a fresh data folder, serving web/dist. */
+export async function startService() {
+  const port = await freePort();
+  const data = mkdtempSync(join(tmpdir(), 'tarvel-e2e-'));
+  const bin = join(repoDir, 'build', 'bin', 'tarvel-server');
+  const child = spawn(
+    bin,
+    [
+      '--listen', '127.0.0.1',
+      '--port', String(port),
+      '--db', join(data, 'tarvel.sqlite'),
+      '--mail-dir', join(data, 'mail'),
+      '--web-root', join(webDir, 'dist'),
+    ],
+    { stdio: ['ignore', 'inherit', 'inherit'] },
+  );
+  const url = `http://127.0.0.1:${port}`;
+  await waitForHttp(`${url}/version.json`, child);
+  return {
+    url,
+    async stop() {
+      child.kill('SIGTERM');
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  // playwright-core gives every launch a fresh, empty profile folder of its own.
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--disable-quic',
+    ],
+    headless: true,
+  });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+    },
+  };
+}

@@ -1,0 +1,35 @@
+// The application shell: loads the core, installs its message lookup, chooses the interface
+// language, then shows the project opener.
+import { useEffect, useState } from 'react';
+
+import { type Core, loadCore } from '../core/core';
+import { installMessages, startLocale } from '../i18n/messages';
+import { OpenProjectPage } from './OpenProjectPage';
+
+interface Ready {
+  core: Core;
+  locale: string;
+}
+
+async function boot(): Promise<Ready> {
+  const core = await loadCore();
+  installMessages({ lookup: core.messages });
+  const locale = await startLocale();
+  return { core, locale };
+}
+
+export function App() {
+  const [ready, setReady] = useState<Ready | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+
+  useEffect(() => {
+    boot().then(setReady, (e: unknown) => {
+      console.error('[shell]', e);
+      setFailure(String(e));
+    });
+  }, []);
+
+  if (failure) return <p role="alert">{failure}</p>;
+  if (!ready) return <p aria-busy="true">…</p>;
+  return <OpenProjectPage core={ready.core} lang={ready.locale} />;
+}
