@@ -65,7 +65,7 @@ void printGroups(const std::vector<CatalogGroup>& groups, const i18n::Messages& 
       const CatalogEntry& e = *item.entry;
       out << "  " << catalogShortLabel(e, messages) << "  " << displayName(e, messages.locale());
       const std::string meta = catalogMetaLine(e, messages);
-      if (!meta.empty()) out << "  · " << meta;
+      if (!meta.empty()) out << " — " << meta;
       out << "  [" << e.slug << ']';
       if (item.familySize > 1) out << "  +" << (item.familySize - 1) << " more of this family";
       out << '\n';

@@ -46,7 +46,7 @@ json '
 # The sidebar listing: families collapsed, groups titled in the language asked for.
 run "listing in English" 0 catalog --lang en
 grep -q '^Protection (' "$work/out" || fail "no Protection group in: $(head -3 "$work/out")"
-grep -q 'MCB  MCB 1P C16  · 1P · 1 mod  \[breaker.c16.1p\]  +23 more of this family' "$work/out" ||
+grep -q 'MCB  MCB 1P C16 — 1P · 1 mod  \[breaker.c16.1p\]  +23 more of this family' "$work/out" ||
   fail "the single-pole family is not collapsed onto C16"
 grep -q 'breaker.b16.1p' "$work/out" && fail "a collapsed family member is listed"
 

@@ -5,6 +5,7 @@
 #include "catalog/catalog.h"
 #include "catalog/catalog_records.h"
 #include "catalog/catalog_sidebar.h"
+#include "catalog/terminals.h"
 #include "document/new_document.h"
 #include "document/read_document.h"
 #include "document/record_json.h"
@@ -67,6 +68,7 @@ TEST(CatalogRecords, EveryBuiltinEntryPlacedPassesTheDocumentReader) {
     if (isRailDeviceEntry(e)) {
       NewDevice d = newDeviceFromEntry(doc, e, 0);
       ASSERT_TRUE(d.ok) << e.slug << ": " << d.error;
+      EXPECT_TRUE(e.kind == "blank" || !deviceTerminals(d.device).empty()) << e.slug << " has no terminals";
       doc.panel.rails[0].devices.push_back(d.device);
     } else if (e.kind == "busbar") {
       NewBusbar b = newTerminalBarFromEntry(doc, e);
@@ -85,6 +87,9 @@ TEST(CatalogRecords, EveryBuiltinEntryPlacedPassesTheDocumentReader) {
       }
       NewCombs c = newCombsFromEntry(doc, e, teeth);
       ASSERT_TRUE(c.ok) << e.slug << ": " << c.error;
+      const TerminalRegistry registry = terminalRegistry(doc);
+      for (const auto& comb : c.combs)
+        for (const auto& ref : *comb.terminals) EXPECT_TRUE(registry.find(ref)) << e.slug << " tooth " << ref;
       for (const auto& comb : c.combs) doc.panel.busbars.push_back(comb);
     } else if (e.kind == "appliance") {
       NewAppliance a = newApplianceFromEntry(doc, e, "out1", false);
