@@ -34,8 +34,8 @@ const std::vector<CategoryKinds>& categoryKinds() {
   return table;
 }
 
-// Heat sources are listed by role, in the order a heating engineer reads a boiler room: the main
-// generators first, then the backup and the distribution.
+// Heat sources are listed by role: the main heat generators first, then backup heaters, boilers that
+// only need electricity for their controls and pumps, distribution, and room heaters last.
 constexpr std::array<std::string_view, 8> kHeatingOrder = {
     "electric_boiler", "heat_pump", "backup_heater", "gas_boiler", "solid_fuel_boiler", "circulation_pump",
     "floor_heating", "convector"};
