@@ -1,6 +1,8 @@
 // Case folding and normalisation of search text (see catalog_search.h).
 #include "catalog/catalog_search.h"
 
+#include "json/json.h"
+
 #include <cstdint>
 
 namespace tarvel {
@@ -25,24 +27,6 @@ CodePoint decode(std::string_view s, std::size_t i) {
     cp = (cp << 6) | (b & 0x3F);
   }
   return {cp, len};
-}
-
-void encode(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 char32_t lower(char32_t c) {
@@ -84,7 +68,7 @@ std::string lowerCaseText(std::string_view s) {
       out.push_back(s[i++]);
       continue;
     }
-    encode(out, lower(cp.value));
+    appendUtf8(out, lower(cp.value));
     i += cp.length;
   }
   return out;
@@ -109,7 +93,7 @@ std::string normalizeSearchText(std::string_view s) {
     }
     if (pendingSpace && !out.empty()) out.push_back(' ');
     pendingSpace = false;
-    encode(out, isApostrophe(cp.value) ? U'\'' : lower(cp.value));
+    appendUtf8(out, isApostrophe(cp.value) ? U'\'' : lower(cp.value));
   }
   return out;
 }

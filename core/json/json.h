@@ -41,6 +41,9 @@ void appendJson(std::string& out, const Json& value, int indent = 0);
 std::string formatNumber(double value);
 void appendNumber(std::string& out, double value);
 
+// A Unicode code point appended as UTF-8 (the caller passes a valid scalar value).
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // A JSON string literal with JSON.stringify's escaping.
 void appendQuoted(std::string& out, std::string_view text);
 
