@@ -26,7 +26,8 @@ wasm: setup
 web: wasm
 	@cd web && npm run --silent build
 
-build: native wasm web
+# The desktop host embeds the web build, so the web client is built before the native tree.
+build: wasm web native
 
 test-native: native
 	@ctest --test-dir build --output-on-failure -j $(JOBS)

@@ -9,12 +9,14 @@ namespace tarvel::cli {
 int runValidate(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runNew(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runFormat(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runCatalog(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"validate", "FILE [--lang en|uk]", "check a project file: prints ok or its first problem", runValidate},
       {"new", "NAME [-o FILE]", "write the empty project", runNew},
       {"format", "FILE [-o OUT]", "rewrite a project file as the editor writes it", runFormat},
+      {"catalog", "[--search Q] [--lang L] [--category C] [--json] [--all]", "list the device catalog as the sidebar groups it; --all --json prints every entry", runCatalog},
   };
   return table;
 }

@@ -22,7 +22,9 @@ done
 url="http://127.0.0.1:$port/"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/tarvel-desktop ]; then
   echo "Tarvel: service at $url; opening the desktop window"
-  build/bin/tarvel-desktop --service "http://127.0.0.1:$port" || true
+  # Chromium cannot sandbox its renderers when run as root.
+  [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+  build/bin/tarvel-desktop --service "http://127.0.0.1:$port" --data-dir "$data/desktop" || true
 else
   echo "Tarvel is running: open $url in a browser (Ctrl-C stops it)"
   wait "$server"

@@ -1,5 +1,7 @@
 // Reading and writing a project file close to the 5 MB limit: a large multi-board installation with
 // thousands of devices, wires, points, appliances, a long scenario and a saved variant.
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -179,8 +181,16 @@ Document makeLargeDocument() {
   return d;
 }
 
+// The same file is measured in the WebAssembly build (web/bench/document.bench.mjs): when
+// TARVEL_BENCH_DOCUMENT names a path, the generated text is also written there.
 const std::string& largeText() {
-  static const std::string text = writeDocument(makeLargeDocument());
+  static const std::string text = [] {
+    std::string t = writeDocument(makeLargeDocument());
+    if (const char* path = std::getenv("TARVEL_BENCH_DOCUMENT")) {
+      std::ofstream(path, std::ios::binary) << t;
+    }
+    return t;
+  }();
   return text;
 }
 
