@@ -2,10 +2,9 @@
 #include "editing/board_edits.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 
-#include "catalog/device_kinds.h"
+#include "catalog/terminals.h"
 
 namespace tarvel::editing {
 
@@ -13,8 +12,6 @@ void sortRailDevices(Rail& rail) {
   std::stable_sort(rail.devices.begin(), rail.devices.end(),
                    [](const Device& a, const Device& b) { return a.position < b.position; });
 }
-
-std::string_view terminalOwner(std::string_view ref) { return ref.substr(0, ref.find(':')); }
 
 void removeDeviceInPlace(Document& d, std::string_view id) {
   bool found = false;
@@ -28,12 +25,14 @@ void removeDeviceInPlace(Document& d, std::string_view id) {
   }
   if (!found) return;
 
-  std::erase_if(d.wires, [&](const Wire& w) { return terminalOwner(w.from) == id || terminalOwner(w.to) == id; });
+  std::erase_if(d.wires, [&](const Wire& w) {
+    return parseTerminalRef(w.from).ownerId == id || parseTerminalRef(w.to).ownerId == id;
+  });
   std::erase_if(d.appliances, [&](const Appliance& a) { return a.fixtureId == id; });
 
   for (auto& b : d.panel.busbars) {
     if (b.kind != "comb" || !b.terminals) continue;
-    std::erase_if(*b.terminals, [&](const std::string& ref) { return terminalOwner(ref) == id; });
+    std::erase_if(*b.terminals, [&](const std::string& ref) { return parseTerminalRef(ref).ownerId == id; });
   }
 
   // Whenever a device goes, combs left with too few teeth go too (not only the ones it was on).
@@ -83,18 +82,6 @@ std::vector<Panel>& writeOutPanels(Document& d, const std::string& mainName) {
     d.panels.push_back(std::move(main));
   }
   return d.panels;
-}
-
-bool fitsOnRailAt(const Rail& rail, double width, double position, std::string_view movingId) {
-  if (!std::isfinite(position) || position != std::floor(position) || position < 0) return false;
-  if (position + width > rail.modules) return false;
-  for (const auto& other : rail.devices) {
-    if (!movingId.empty() && other.id == movingId) continue;
-    const double start = other.position;
-    const double end = start + moduleWidth(other.spec);
-    if (!(end <= position || start >= position + width)) return false;
-  }
-  return true;
 }
 
 }  // namespace tarvel::editing

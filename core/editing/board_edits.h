@@ -15,9 +15,6 @@ namespace tarvel::editing {
 // Sorts a rail's devices by position; equal positions keep their order.
 void sortRailDevices(Rail& rail);
 
-// The owner id of a terminal reference: the text before the first colon.
-std::string_view terminalOwner(std::string_view ref);
-
 // Takes the device off its rail and then, in this order: deletes every wire with an end on one of
 // its terminals, every appliance plugged into it, its terminals from every comb, and finally every
 // comb that no longer joins enough terminals (2 for a comb of its own; 1 of its own and 2 across
@@ -33,10 +30,5 @@ std::size_t railIndex(const Document& document, std::string_view railId);  // np
 
 // The `panels` list, written out from the one implicit main board when the document has none.
 std::vector<Panel>& writeOutPanels(Document& document, const std::string& mainName);
-
-// Whether a device of `width` fits at `position` on the rail: a whole position from 0, the end
-// within the rail, and no overlap with another device (touching is allowed; the device `movingId`
-// is ignored).
-bool fitsOnRailAt(const Rail& rail, double width, double position, std::string_view movingId = {});
 
 }  // namespace tarvel::editing

@@ -110,13 +110,14 @@ void ArgReader::absorb(const ArgReader& nested) {
 }
 
 std::string ArgReader::mistake() const {
-  if (!mistake_.empty()) return mistake_;
+  // An argument nobody reads is named first: it is most often a misspelling of the one reported
+  // missing ("railid" for "railId").
   if (object_.is_object()) {
     for (const auto& [key, value] : object_.items()) {
       if (read_.find(key) == read_.end()) return qualified(key);
     }
   }
-  return {};
+  return mistake_;
 }
 
 }  // namespace tarvel::editing

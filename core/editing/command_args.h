@@ -36,8 +36,8 @@ class ArgReader {
   // Notes a mistake in an argument found by the caller.
   void fail(std::string_view key);
 
-  // The first mistake: a wrong argument's name, or one that was given but never read. Empty when
-  // all is well.
+  // The first mistake: an argument that was given but never read, else the first one missing or of
+  // the wrong type. Empty when all is well.
   std::string mistake() const;
 
   // Adopts a nested reader's mistake (its names are already qualified).

@@ -5,12 +5,10 @@
 #include <memory>
 #include <utility>
 
+#include "catalog/catalog_records.h"
 #include "catalog/device_kinds.h"
+#include "catalog/terminals.h"
 #include "document/document_queries.h"
-#include "document/new_document.h"
-#include "document/read_document.h"
-#include "document/write_document.h"
-#include "editing/board_edits.h"
 #include "editing/command_args.h"
 #include "editing/device_commands.h"
 #include "editing/group_commands.h"
@@ -34,43 +32,21 @@ BuiltCommand make(const ArgReader& reader, std::string_view name, const CommandC
   return {std::make_shared<const C>(ctx.texts, std::forward<A>(args)...), {}};
 }
 
-// A rail device given whole must make a device a saved project can be read back with; the reader
-// is the judge, on the smallest board that holds it.
-bool readableDevice(const DeviceSpec& spec) {
-  Document probe = newDocument("probe");
-  Device device;
-  device.id = "probe1";
-  device.catalogRef = "probe";
-  device.spec = spec;
-  device.state = "off";
-  probe.panel.rails.front().modules = 200;
-  probe.panel.rails.front().devices.push_back(std::move(device));
-  return readDocument(documentToJson(probe)).ok;
-}
-
-// The catalog item of a placing command: `item` given whole ({slug, name?, kind, spec}) or `slug`
-// looked up in the catalog. On failure `failure` holds the refusal.
-std::optional<CatalogItem> readItem(ArgReader& reader, const CommandContext& ctx, BuiltCommand& failure,
-                                    const char* defaultSlug = nullptr) {
+// The catalog item of a placing command: `item` given whole (a catalog entry: {kind, slug, name?,
+// names?, spec}) or `slug` looked up in the catalog. An entry given whole must make records a saved
+// project can be read back with; the catalog's placement check is the judge. On failure `failure`
+// holds the refusal.
+std::optional<CatalogEntry> readItem(ArgReader& reader, const CommandContext& ctx, BuiltCommand& failure,
+                                     const char* defaultSlug = nullptr) {
   if (reader.has("item")) {
     const auto value = reader.optionalObject("item");
     if (!value) return std::nullopt;
-    ArgReader inner(*value, "item");
-    CatalogItem item;
-    item.slug = inner.text("slug");
-    item.kind = inner.text("kind");
-    item.name = inner.optionalText("name").value_or(item.slug);
-    if (auto spec = inner.optionalObject("spec")) item.spec = std::move(*spec);
-    inner.accept("names");  // catalog entries carry their names in every language
-    inner.accept("offers");
-    inner.accept("manufacturer");
-    reader.absorb(inner);
-    if (!inner.mistake().empty()) return std::nullopt;
-    if (const auto spec = railDeviceSpec(item); spec && !readableDevice(*spec)) {
+    CatalogEntryRead read = readCatalogEntry(*value);
+    if (!read.ok || !placementProblem(read.entry).empty()) {
       reader.fail("item");
       return std::nullopt;
     }
-    return item;
+    return std::move(read.entry);
   }
   std::optional<std::string> slug = reader.optionalText("slug");
   if (!slug && defaultSlug) slug = defaultSlug;
@@ -78,16 +54,9 @@ std::optional<CatalogItem> readItem(ArgReader& reader, const CommandContext& ctx
     reader.fail("slug");
     return std::nullopt;
   }
-  std::optional<CatalogItem> item = ctx.findItem ? ctx.findItem(*slug) : std::nullopt;
+  std::optional<CatalogEntry> item = ctx.findItem ? ctx.findItem(*slug) : std::nullopt;
   if (!item) failure = refused(refuse(ctx.texts.t("commands.notFound.catalogItem", {{"slug", *slug}})));
   return item;
-}
-
-std::optional<double> firstFree(const Rail& rail, double width) {
-  for (double p = 0; p + width <= rail.modules; p += 1) {
-    if (fitsOnRailAt(rail, width, p)) return p;
-  }
-  return std::nullopt;
 }
 
 // ---- devices ----
@@ -101,17 +70,19 @@ BuiltCommand buildPlaceDevice(const Json& args, const Document& current, const C
   auto position = r.optionalNumber("position");
   if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
   if (!item) return failure;
-  // Without a position the device goes to the first free place: on the given rail, or on the
-  // first rail with room. Where there is none, the command itself says so.
+  // A position without a rail is on the first rail. Without a position the device goes to the
+  // first free place: on the given rail, or on the first rail with room. Where there is none, the
+  // command itself says so.
+  if (position && !railId && !current.panel.rails.empty()) railId = current.panel.rails.front().id;
   if (!position) {
     const auto spec = railDeviceSpec(*item);
     const double width = spec ? moduleWidth(*spec) : 1;
     if (railId) {
       const Rail* rail = findRail(current, *railId);
-      position = rail ? firstFree(*rail, width).value_or(0) : 0;
+      position = rail ? firstFreePosition(*rail, width).value_or(0) : 0;
     } else {
       for (const auto& rail : current.panel.rails) {
-        if (const auto p = firstFree(rail, width)) {
+        if (const auto p = firstFreePosition(rail, width)) {
           railId = rail.id;
           position = p;
           break;
@@ -305,7 +276,8 @@ BuiltCommand buildRemovePanel(const Json& args, const Document&, const CommandCo
 
 const std::vector<CommandInfo>& commandTable() {
   static const std::vector<CommandInfo> table = {
-      {"PlaceDevice", R"({"slug"|"item", "railId"?, "position"?})", buildPlaceDevice},
+      {"PlaceDevice", R"({"slug"|"item", "railId"? = first rail or first with room, "position"? = first free})",
+       buildPlaceDevice},
       {"FillBlanks", R"({"slug"? = "blank.1m"|"item", "railId"})", buildFillBlanks},
       {"RemoveDevice", R"({"deviceId"})", buildRemoveDevice},
       {"MoveDevice", R"({"deviceId", "railId", "position"})", buildMoveDevice},
@@ -326,6 +298,18 @@ const std::vector<CommandInfo>& commandTable() {
       {"RemovePanel", R"({"panelId"})", buildRemovePanel},
   };
   return table;
+}
+
+ItemLookup catalogLookup(std::shared_ptr<const Catalog> catalog, std::vector<CatalogEntry> own) {
+  return [catalog = std::move(catalog), own = std::move(own)](std::string_view slug) -> std::optional<CatalogEntry> {
+    if (const CatalogEntry* e = findEntry(*catalog, own, slug)) return *e;
+    return std::nullopt;
+  };
+}
+
+ItemLookup builtinCatalogLookup() {
+  // The built-in catalog lives for the whole program: a non-owning pointer to it is enough.
+  return catalogLookup(std::shared_ptr<const Catalog>(&builtinCatalog(), [](const Catalog*) {}));
 }
 
 const CommandInfo* findCommand(std::string_view name) {

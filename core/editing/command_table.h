@@ -4,20 +4,27 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "editing/catalog_item.h"
+#include "catalog/catalog.h"
+#include "catalog/catalog_entry.h"
 #include "editing/command.h"
 #include "editing/command_texts.h"
 #include "json/json.h"
 
 namespace tarvel::editing {
 
-// Finds a catalog product by slug, its name in the interface language.
-using ItemLookup = std::function<std::optional<CatalogItem>(std::string_view slug)>;
+// Finds a catalog product by slug.
+using ItemLookup = std::function<std::optional<CatalogEntry>(std::string_view slug)>;
+
+// Looks slugs up in a catalog, then among the user's own appliances.
+ItemLookup catalogLookup(std::shared_ptr<const Catalog> catalog, std::vector<CatalogEntry> own = {});
+// The built-in catalog.
+ItemLookup builtinCatalogLookup();
 
 struct CommandContext {
   CommandTexts texts;

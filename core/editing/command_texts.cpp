@@ -30,6 +30,8 @@ Message CommandTexts::t(std::string_view key, Json params) const {
   return m;
 }
 
+std::string CommandTexts::language() const { return messages_ ? messages_->locale() : std::string("uk"); }
+
 CommandResult refuse(const Message& message) {
   return CommandResult::refused(message.text, message.key, message.params);
 }

@@ -33,6 +33,8 @@ class CommandTexts {
   Message t(std::string_view key, Json params = Json::object()) const;
 
   const i18n::Messages* messages() const { return messages_; }
+  // The interface language (uk without a catalogue): catalog names are shown in it.
+  std::string language() const;
 
  private:
   const i18n::Messages* messages_ = nullptr;

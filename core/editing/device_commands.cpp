@@ -5,33 +5,29 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/catalog_records.h"
 #include "catalog/device_kinds.h"
+#include "catalog/terminals.h"
 #include "document/document_ids.h"
 #include "document/document_queries.h"
-#include "document/record_json.h"
 #include "editing/board_edits.h"
 
 namespace tarvel::editing {
 
-std::optional<DeviceSpec> railDeviceSpec(const CatalogItem& item) {
-  if (!isDeviceKind(item.kind) || !item.spec.is_object()) return std::nullopt;
-  Json spec = item.spec;
-  const auto kind = spec.find("kind");
-  if (kind == spec.end()) spec["kind"] = item.kind;
-  else if (!kind->is_string() || kind->get<std::string>() != item.kind) return std::nullopt;
-  return recordFromJson<DeviceSpec>(spec);
+std::optional<DeviceSpec> railDeviceSpec(const CatalogEntry& item) {
+  NewDevice made = newDeviceFromEntry(Document{}, item, 0);
+  if (!made.ok) return std::nullopt;
+  return std::move(made.device.spec);
 }
 
 namespace {
 
-Device newDevice(const CatalogItem& item, const DeviceSpec& spec, std::string id, double position) {
-  Device d;
-  d.id = std::move(id);
-  d.catalogRef = item.slug;
-  d.spec = spec;
-  d.position = position;
-  d.state = defaultDeviceState(spec);
-  return d;
+// The device an entry becomes (catalogRef, a copy of the spec, the starting state of its kind) with
+// the given id and position.
+Device newDevice(const CatalogEntry& item, std::string id, double position) {
+  NewDevice made = newDeviceFromEntry(Document{}, item, position);
+  made.device.id = std::move(id);
+  return std::move(made.device);
 }
 
 // Module indices where plates of `width` go, left to right, each placed before the next is tried.
@@ -40,7 +36,7 @@ Device newDevice(const CatalogItem& item, const DeviceSpec& spec, std::string id
 std::vector<double> blankPositions(Rail rail, double width) {
   std::vector<double> positions;
   for (double p = 0; p + width <= rail.modules; p += 1) {
-    if (!fitsOnRailAt(rail, width, p)) continue;
+    if (!fitsOnRail(rail, width, p)) continue;
     positions.push_back(p);
     Device plate;
     plate.spec.kind = "blank";
@@ -55,8 +51,8 @@ std::vector<double> blankPositions(Rail rail, double width) {
 
 // ---- PlaceDevice ----
 
-PlaceDevice::PlaceDevice(const CommandTexts& texts, CatalogItem item, std::string railId, double position)
-    : Command(texts.t("commands.place", {{"name", item.name}})),
+PlaceDevice::PlaceDevice(const CommandTexts& texts, CatalogEntry item, std::string railId, double position)
+    : Command(texts.t("commands.place", {{"name", displayName(item, texts.language())}})),
       texts_(texts),
       item_(std::move(item)),
       spec_(railDeviceSpec(item_)),
@@ -67,7 +63,7 @@ CommandResult PlaceDevice::validate(const Document& d) const {
   if (!spec_) return refuse(texts_.t("commands.device.notOnRail"));
   const Rail* rail = findRail(d, railId_);
   if (!rail) return refuse(texts_.t("commands.notFound.rail"));
-  if (!fitsOnRailAt(*rail, moduleWidth(*spec_), position_)) return refuse(texts_.t("commands.noRoomOnRail"));
+  if (!fitsOnRail(*rail, moduleWidth(*spec_), position_)) return refuse(texts_.t("commands.noRoomOnRail"));
   return CommandResult::success();
 }
 
@@ -75,7 +71,7 @@ Document PlaceDevice::apply(const Document& d) const {
   Document next = d;
   Rail* rail = findRailIn(next, railId_);
   if (!spec_ || !rail) return next;
-  rail->devices.push_back(newDevice(item_, *spec_, nextDeviceId(d, spec_->kind), position_));
+  rail->devices.push_back(newDevice(item_, nextDeviceId(d, spec_->kind), position_));
   sortRailDevices(*rail);
   return next;
 }
@@ -87,7 +83,7 @@ std::optional<std::string> PlaceDevice::idFor(const Document& d) const {
 
 // ---- FillBlanks ----
 
-FillBlanks::FillBlanks(const CommandTexts& texts, CatalogItem item, std::string railId)
+FillBlanks::FillBlanks(const CommandTexts& texts, CatalogEntry item, std::string railId)
     : Command(texts.t("commands.device.fillBlanks")), texts_(texts), item_(std::move(item)), railId_(std::move(railId)) {
   auto spec = railDeviceSpec(item_);
   if (spec && spec->kind == "blank") spec_ = std::move(spec);
@@ -108,7 +104,7 @@ Document FillBlanks::apply(const Document& d) const {
   IdSet used = elementIdSet(d);
   const std::string_view prefix = deviceIdPrefix(spec_->kind);
   for (const double p : blankPositions(*rail, moduleWidth(*spec_))) {
-    Device plate = newDevice(item_, *spec_, nextId(prefix, used), p);
+    Device plate = newDevice(item_, nextId(prefix, used), p);
     plate.state = "off";
     used.insert(plate.id);
     rail->devices.push_back(std::move(plate));
@@ -150,7 +146,7 @@ CommandResult MoveDevice::validate(const Document& d) const {
   if (found->rail->id == railId_ && found->device->position == position_) {
     return refuse(texts_.t("commands.device.alreadyHere"));
   }
-  if (!fitsOnRailAt(*target, moduleWidth(found->device->spec), position_, deviceId_)) {
+  if (!fitsOnRail(*target, moduleWidth(found->device->spec), position_, deviceId_)) {
     return refuse(texts_.t("commands.noRoomOnRail"));
   }
   return CommandResult::success();

@@ -5,23 +5,24 @@
 #include <optional>
 #include <string>
 
-#include "editing/catalog_item.h"
+#include "catalog/catalog_entry.h"
 #include "editing/command.h"
 #include "editing/command_texts.h"
 
 namespace tarvel::editing {
 
-// Places a catalog rail device at a module position; its id comes from its kind's prefix.
+// Places a catalog rail device at a module position; its id comes from its kind's prefix. The
+// label names the product in the interface language.
 class PlaceDevice final : public Command {
  public:
-  PlaceDevice(const CommandTexts& texts, CatalogItem item, std::string railId, double position);
+  PlaceDevice(const CommandTexts& texts, CatalogEntry item, std::string railId, double position);
   CommandResult validate(const Document& document) const override;
   Document apply(const Document& document) const override;
   std::optional<std::string> idFor(const Document& document) const override;
 
  private:
   CommandTexts texts_;
-  CatalogItem item_;
+  CatalogEntry item_;
   std::optional<DeviceSpec> spec_;  // none when the item is not a rail device
   std::string railId_;
   double position_;
@@ -30,13 +31,13 @@ class PlaceDevice final : public Command {
 // Puts a blanking plate on every free module of a rail.
 class FillBlanks final : public Command {
  public:
-  FillBlanks(const CommandTexts& texts, CatalogItem item, std::string railId);
+  FillBlanks(const CommandTexts& texts, CatalogEntry item, std::string railId);
   CommandResult validate(const Document& document) const override;
   Document apply(const Document& document) const override;
 
  private:
   CommandTexts texts_;
-  CatalogItem item_;
+  CatalogEntry item_;
   std::optional<DeviceSpec> spec_;  // none unless the item is a blanking plate
   std::string railId_;
 };
@@ -67,8 +68,8 @@ class MoveDevice final : public Command {
   double position_;
 };
 
-// The spec of a catalog item when it is a rail device (its kind one of the 24, the spec readable
+// The spec of a catalog entry when it is a rail device (its kind one of the 24, the spec readable
 // as a device spec of that kind), else none.
-std::optional<DeviceSpec> railDeviceSpec(const CatalogItem& item);
+std::optional<DeviceSpec> railDeviceSpec(const CatalogEntry& item);
 
 }  // namespace tarvel::editing

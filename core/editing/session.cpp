@@ -19,7 +19,30 @@ void putRefusal(Json& out, const CommandResult& r) {
 }  // namespace
 
 Session::Session(const i18n::Messages& messages)
-    : context_{CommandTexts(messages), {}}, store_(CommandTexts(messages), newDocument()) {}
+    : context_{CommandTexts(messages), {}},
+      store_(CommandTexts(messages), newDocument()),
+      catalog_(std::shared_ptr<const Catalog>(&builtinCatalog(), [](const Catalog*) {})) {
+  refreshLookup();
+}
+
+void Session::refreshLookup() { context_.findItem = catalogLookup(catalog_, own_); }
+
+Json Session::setCatalogOverlay(const Json& serviceAnswer) {
+  CatalogOverlay overlay = overlayCatalog(builtinCatalog(), serviceAnswer);
+  if (!overlay.ok) return {{"ok", false}, {"error", overlay.error}};
+  catalog_ = std::make_shared<const Catalog>(std::move(overlay.catalog));
+  refreshLookup();
+  return {{"ok", true},
+          {"merged", overlay.merged},
+          {"replaced", overlay.replaced},
+          {"added", overlay.added},
+          {"skipped", overlay.skipped}};
+}
+
+void Session::setOwnAppliances(const Json& records) {
+  own_ = ownApplianceEntries(records);
+  refreshLookup();
+}
 
 Json Session::load(std::string_view documentText, const MessageSource& readerMessages) {
   ReadResult read = readDocument(documentText, readerMessages);

@@ -3,7 +3,9 @@
 // and never edits a document itself; answers are JSON values shaped for it.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,13 @@ class Session {
   // session; commands and labels follow its current locale.
   explicit Session(const i18n::Messages& messages);
 
-  // How `slug` arguments find catalog products.
+  // How `slug` arguments find catalog products: the built-in catalog until told otherwise.
   void setItemLookup(ItemLookup lookup) { context_.findItem = std::move(lookup); }
+  // Lays the service's catalog answer over the built-in catalog for slug lookups: {ok, merged,
+  // replaced, added, skipped} or {ok: false, error} (the built-in catalog stays).
+  Json setCatalogOverlay(const Json& serviceAnswer);
+  // The organisation's own appliances (service records), found by their custom.… slugs.
+  void setOwnAppliances(const Json& records);
 
   // Opens a project from its text: {ok: true} or {ok: false, error, issue?}. History is emptied;
   // a refused text leaves the current project as it was.
@@ -58,8 +65,12 @@ class Session {
   static Json commandList();
 
  private:
+  void refreshLookup();
+
   CommandContext context_;
   DocumentStore store_;
+  std::shared_ptr<const Catalog> catalog_;
+  std::vector<CatalogEntry> own_;
 };
 
 }  // namespace tarvel::editing

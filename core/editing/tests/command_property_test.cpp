@@ -13,7 +13,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "catalog/catalog.h"
 #include "catalog/device_kinds.h"
+#include "catalog/terminals.h"
 #include "document/document_queries.h"
 #include "document/read_document.h"
 #include "document/write_document.h"
@@ -29,32 +31,22 @@ using Rng = std::mt19937_64;
 
 // ---- the catalog the random commands draw from ----
 
-std::vector<CatalogItem> railItems() {
-  using testing::itemOf;
-  return {
-      testing::breakerItem(16, "1P"),
-      testing::breakerItem(25, "2P"),
-      itemOf("breaker.c32.3p", "breaker",
-             {{"kind", "breaker"}, {"ratedA", 32}, {"poles", "3P"}, {"curve", "C"}, {"widthModules", 3}}),
-      itemOf("breaker.c100.1p", "breaker",
-             {{"kind", "breaker"}, {"ratedA", 100}, {"poles", "1P"}, {"curve", "C"}, {"widthModules", 1.5}}),
-      itemOf("rcd.40a.30ma", "rcd", {{"kind", "rcd"}, {"ratedA", 40}, {"residualMa", 30}, {"poles", "2P"}}),
-      testing::socketItem(),
-      testing::blankItem(),
-      itemOf("meter.1p", "meter", {{"kind", "meter"}, {"ratedA", 63}}),
-  };
+// Every rail device of the built-in catalog.
+const std::vector<CatalogEntry>& railItems() {
+  static const std::vector<CatalogEntry> items = [] {
+    std::vector<CatalogEntry> out;
+    for (const auto& e : builtinCatalog().entries()) {
+      if (isDeviceKind(e.kind)) out.push_back(e);
+    }
+    return out;
+  }();
+  return items;
 }
 
 CommandContext context() {
   CommandContext c;
   c.texts = testing::englishTexts();
-  static const auto items = railItems();
-  c.findItem = [](std::string_view slug) -> std::optional<CatalogItem> {
-    for (const auto& i : items) {
-      if (i.slug == slug) return i;
-    }
-    return std::nullopt;
-  };
+  c.findItem = builtinCatalogLookup();
   return c;
 }
 
@@ -83,10 +75,12 @@ std::vector<std::string> railIdList(const Document& d) {
   return ids;
 }
 
-// A terminal key of a device: an input or output of one of its pole conductors.
-std::string someTerminal(Rng& rng, const Device& dev) {
-  const auto conductors = poleConductors(dev.spec);
-  return dev.id + ":" + pick(rng, conductors) + (chance(rng, 0.5) ? ".in" : ".out");
+// The first terminal of a device whose key ends in ".in" (where a comb tooth lands), if any.
+std::optional<std::string> inputTerminal(const Device& dev) {
+  for (const auto& t : deviceTerminals(dev)) {
+    if (t.key.size() > 3 && t.key.compare(t.key.size() - 3, 3, ".in") == 0) return t.ref;
+  }
+  return std::nullopt;
 }
 
 Document randomBoard(Rng& rng, const CommandContext& ctx) {
@@ -102,21 +96,17 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
     args["panelId"] = pick(rng, boards).id;
     run("AddRail", args);
   }
-  const auto items = railItems();
+  const auto& items = railItems();
   for (int i = between(rng, 0, 14); i > 0; --i) run("PlaceDevice", {{"slug", pick(rng, items).slug}});
   if (chance(rng, 0.3)) run("FillBlanks", {{"railId", pick(rng, railIdList(store.document()))}});
 
   Document d = store.document();
   // Wires, combs, circuits and appliances are laid directly: their own commands are not the ones
   // under test here, only what device, rail and board commands do to them.
-  std::vector<const Device*> devices;
-  for (const auto& r : d.panel.rails) {
-    for (const auto& dev : r.devices) {
-      if (dev.spec.kind != "blank" && dev.spec.kind != "socket" && dev.spec.kind != "meter") devices.push_back(&dev);
-    }
-  }
-  std::vector<std::string> ends = {"grid:L", "grid:N", "nbus:N.1", "nbus:N.2", "pebus:PE.1"};
-  for (const auto* dev : devices) ends.push_back(someTerminal(rng, *dev));
+  // Wire ends are real terminals of the board: sources, bars and devices.
+  std::vector<std::string> ends;
+  const TerminalRegistry registry = terminalRegistry(d);
+  for (const auto& t : registry.all()) ends.push_back(t.ref);
   int wire = 0;
   for (int i = between(rng, 0, 12); i > 0; --i) {
     Wire w;
@@ -130,16 +120,19 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
   }
   int comb = 0;
   for (const auto& r : d.panel.rails) {
-    if (r.devices.size() < 2 || !chance(rng, 0.5)) continue;
-    const bool threePhase = r.devices.size() >= 3 && chance(rng, 0.4);
-    if (threePhase) {
+    std::vector<std::string> teeth;
+    for (const auto& dev : r.devices) {
+      if (const auto t = inputTerminal(dev)) teeth.push_back(*t);
+    }
+    if (teeth.size() < 2 || !chance(rng, 0.5)) continue;
+    if (teeth.size() >= 3 && chance(rng, 0.4)) {
       const std::string group = "comb" + std::to_string(comb + 1);
       for (std::size_t k = 0; k < 3; ++k) {
         Busbar b;
         b.id = "comb" + std::to_string(++comb);
         b.kind = "comb";
         b.conductor = "L" + std::to_string(k + 1);
-        b.terminals = std::vector<std::string>{r.devices[k].id + ":L.in"};
+        b.terminals = std::vector<std::string>{teeth[k]};
         b.group = group;
         d.panel.busbars.push_back(std::move(b));
       }
@@ -148,7 +141,7 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
       b.id = "comb" + std::to_string(++comb);
       b.kind = "comb";
       b.conductor = "L";
-      b.terminals = std::vector<std::string>{r.devices[0].id + ":L.in", r.devices[1].id + ":L.in"};
+      b.terminals = std::vector<std::string>{teeth[0], teeth[1]};
       d.panel.busbars.push_back(std::move(b));
     }
   }
@@ -213,7 +206,7 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
   for (const auto& l : d.lines) lines.push_back(l.id);
   std::vector<std::string> sources;
   for (const auto& s : d.sources) sources.push_back(s.id);
-  static const auto items = railItems();
+  const auto& items = railItems();
 
   const auto& table = commandTable();
   const std::string name(pick(rng, table).name);
@@ -308,19 +301,16 @@ std::string invariantProblem(const Document& d) {
       end = dev.position + w;
     }
   }
-  std::unordered_set<std::string> owners(elements);
+  const TerminalRegistry registry = terminalRegistry(d);
   for (const auto& b : d.panel.busbars) unique(b.id);
   for (const auto& s : d.sources) unique(s.id);
   for (const auto& l : d.lines) unique(l.id);
   for (const auto& f : d.fixtures) unique(f.id);
   for (const auto& w : d.wires) unique(w.id);
   for (const auto& a : d.appliances) unique(a.id);
-  for (const auto& b : d.panel.busbars) owners.insert(b.id);
-  for (const auto& s : d.sources) owners.insert(s.id);
-  for (const auto& l : d.lines) owners.insert(l.id);
   for (const auto& w : d.wires) {
     for (const auto& end : {w.from, w.to}) {
-      if (owners.count(std::string(terminalOwner(end))) == 0) out << "wire " << w.id << " dangles at " << end << "; ";
+      if (!registry.find(end)) out << "wire " << w.id << " dangles at " << end << "; ";
     }
   }
   std::unordered_set<std::string> fixtures;
@@ -339,7 +329,7 @@ std::string invariantProblem(const Document& d) {
     const std::size_t n = b.terminals ? b.terminals->size() : 0;
     if (b.group ? (n < 1 || groupTeeth[*b.group] < 2) : n < 2) out << "comb " << b.id << " joins too few; ";
     for (const auto& t : b.terminals.value_or(std::vector<std::string>{})) {
-      if (devices.count(std::string(terminalOwner(t))) == 0) out << "comb " << b.id << " on a missing device; ";
+      if (!registry.find(t)) out << "comb " << b.id << " on a missing terminal " << t << "; ";
     }
   }
   std::unordered_set<std::string> boards;

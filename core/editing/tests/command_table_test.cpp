@@ -17,11 +17,7 @@ using testing::widthSpec;
 CommandContext context() {
   CommandContext c;
   c.texts = englishTexts();
-  c.findItem = [](std::string_view slug) -> std::optional<CatalogItem> {
-    if (slug == "breaker.c16.1p") return testing::breakerItem(16, "1P");
-    if (slug == "blank.1m") return testing::blankItem();
-    return std::nullopt;
-  };
+  c.findItem = builtinCatalogLookup();
   return c;
 }
 
@@ -76,6 +72,9 @@ TEST(CommandTable, PlaceDeviceWithoutPositionTakesTheFirstFreePlace) {
   ASSERT_EQ(run("PlaceDevice", R"({"slug": "breaker.c16.1p", "railId": "r2"})", d, &next), "");
   EXPECT_EQ(testing::devicePositions(next, "r2"), (std::vector<double>{0, 2}));
   EXPECT_EQ(run("PlaceDevice", R"({"slug": "breaker.c16.1p", "railId": "r1"})", d),
+            "No room: the device overlaps another or goes past the end of the rail");
+  // A position without a rail is on the first rail, even when another rail has room there.
+  EXPECT_EQ(run("PlaceDevice", R"({"slug": "breaker.c16.1p", "position": 3})", d),
             "No room: the device overlaps another or goes past the end of the rail");
   const Document full = board().rail("r1", 4).device("x1", widthSpec(4), 0).doc();
   EXPECT_EQ(run("PlaceDevice", R"({"slug": "breaker.c16.1p"})", full),

@@ -38,7 +38,7 @@ TEST(PlaceDevice, FitsOnTheRailOrIsRefused) {
   };
   const Document d = board().rail("r1", 18).device("x1", widthSpec(1), 10).doc();
   for (const auto& c : cases) {
-    CatalogItem item = breakerItem();
+    CatalogEntry item = breakerItem();
     item.spec["widthModules"] = c.width;
     const PlaceDevice cmd(englishTexts(), item, "r1", c.position);
     const CommandResult r = cmd.validate(d);

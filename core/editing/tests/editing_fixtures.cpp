@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "catalog/catalog.h"
 #include "document/new_document.h"
 #include "document/record_json.h"
 
@@ -35,8 +36,8 @@ const i18n::Messages& englishMessages() {
 
 CommandTexts englishTexts() { return CommandTexts(englishMessages()); }
 
-CatalogItem itemOf(const std::string& slug, const std::string& kind, Json spec) {
-  CatalogItem item;
+CatalogEntry itemOf(const std::string& slug, const std::string& kind, Json spec) {
+  CatalogEntry item;
   item.slug = slug;
   item.kind = kind;
   item.name = slug;
@@ -44,14 +45,18 @@ CatalogItem itemOf(const std::string& slug, const std::string& kind, Json spec) 
   return item;
 }
 
-CatalogItem breakerItem(double ratedA, const std::string& poles) {
+CatalogEntry builtinItem(const std::string& slug) {
+  const CatalogEntry* e = builtinCatalog().find(slug);
+  if (!e) throw std::runtime_error("no catalog entry " + slug);
+  return *e;
+}
+
+CatalogEntry breakerItem(double ratedA, const std::string& poles) {
   return itemOf("breaker.c" + std::to_string(static_cast<int>(ratedA)) + "." + poles, "breaker",
                 {{"kind", "breaker"}, {"ratedA", ratedA}, {"poles", poles}, {"curve", "C"}});
 }
 
-CatalogItem blankItem() { return itemOf("blank.1m", "blank", {{"kind", "blank"}, {"widthModules", 1}}); }
-
-CatalogItem socketItem() { return itemOf("socket.din.16a", "socket", {{"kind", "socket"}, {"ratedA", 16}}); }
+CatalogEntry blankItem() { return builtinItem("blank.1m"); }
 
 DeviceSpec breakerSpec(double ratedA, const std::string& poles) {
   DeviceSpec s;

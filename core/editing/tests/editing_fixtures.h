@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "editing/catalog_item.h"
+#include "catalog/catalog_entry.h"
 #include "editing/command.h"
 #include "editing/command_texts.h"
 #include "i18n/messages.h"
@@ -18,11 +18,11 @@ namespace tarvel::editing::testing {
 const i18n::Messages& englishMessages();
 CommandTexts englishTexts();
 
-// Catalog items as the catalog gives them.
-CatalogItem breakerItem(double ratedA = 16, const std::string& poles = "1P");  // 1 module for 1P, 2 otherwise
-CatalogItem itemOf(const std::string& slug, const std::string& kind, Json spec);
-CatalogItem blankItem();
-CatalogItem socketItem();  // 3 modules
+// Catalog entries made up for a case (named by their slug), and entries of the built-in catalog.
+CatalogEntry breakerItem(double ratedA = 16, const std::string& poles = "1P");  // 1 module for 1P, 2 otherwise
+CatalogEntry itemOf(const std::string& slug, const std::string& kind, Json spec);
+CatalogEntry builtinItem(const std::string& slug);
+CatalogEntry blankItem();  // blank.1m
 
 DeviceSpec breakerSpec(double ratedA = 16, const std::string& poles = "1P");
 DeviceSpec widthSpec(double width);  // a breaker of any width

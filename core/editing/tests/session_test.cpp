@@ -12,14 +12,7 @@ using testing::englishMessages;
 
 Json args(const char* text) { return parseJson(text).value; }
 
-Session session() {
-  Session s(englishMessages());
-  s.setItemLookup([](std::string_view slug) -> std::optional<CatalogItem> {
-    if (slug == "breaker.c16.1p") return testing::breakerItem(16, "1P");
-    return std::nullopt;
-  });
-  return s;
-}
+Session session() { return Session(englishMessages()); }
 
 TEST(Session, AppliesByNameAndAnswersWithTheNewElementsId) {
   Session s = session();
@@ -33,7 +26,7 @@ TEST(Session, AppliesByNameAndAnswersWithTheNewElementsId) {
   EXPECT_EQ(again["version"], 1);
   const Json st = s.state();
   EXPECT_EQ(st["lastError"], again["reason"]);
-  EXPECT_EQ(st["undoLabel"], "Place “breaker.c16.1P”");
+  EXPECT_EQ(st["undoLabel"], "Place “MCB 1P C16”") << "catalog names in the interface language";
   EXPECT_EQ(st["redoLabel"], nullptr);
 }
 
@@ -81,6 +74,19 @@ TEST(Session, LoadKeepsTheCurrentProjectWhenTheTextIsRefused) {
   EXPECT_EQ(s.load(text), args(R"({"ok": true})"));
   EXPECT_EQ(s.state()["undoLabel"], nullptr);
   EXPECT_EQ(s.documentText(), text);
+}
+
+TEST(Session, SlugsFindTheServicesEntriesOnceItsCatalogIsLaidOver) {
+  Session s = session();
+  const Json place = args(R"({"slug": "breaker.test.c13"})");
+  EXPECT_EQ(s.apply("PlaceDevice", place)["reason"], "Not in the catalogue: breaker.test.c13");
+  const Json answer = args(R"({"data": [{"kind": "breaker", "slug": "breaker.test.c13", "name": "Тест",
+      "names": {"en": "Test breaker"},
+      "spec": {"kind": "breaker", "poles": "1P", "curve": "C", "ratedA": 13, "widthModules": 1}}]})");
+  EXPECT_EQ(s.setCatalogOverlay(answer)["added"], 1);
+  EXPECT_EQ(s.apply("PlaceDevice", place)["ok"], true);
+  EXPECT_EQ(s.state()["undoLabel"], "Place “Test breaker”");
+  EXPECT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p"})"))["ok"], true) << "built-in entries stay";
 }
 
 }  // namespace
