@@ -14,6 +14,22 @@ export interface TarvelCoreModule {
   documentFileName(name: string): string;
   newDocument(name: string, railName: string): string;
   documentSummary(documentJson: string): string;
+  /** The live engine (core/wasm/engine_bindings.cpp): one per worker or inline client. */
+  Engine: new () => EngineInstance;
+}
+
+/**
+ * The live engine: `handle` takes one protocol message (load, dispatch, play, pause) as JSON text
+ * and answers with the messages to post, a JSON array of {type: 'snapshot', snapshot} or
+ * {type: 'error', message}. `timerStep` is one step of the worker's 50 ms timer, to be called
+ * while `timerRunning()` is true. `delete` frees the instance.
+ */
+export interface EngineInstance {
+  handle(messageJson: string): string;
+  timerStep(elapsedS: number): string;
+  timerRunning(): boolean;
+  dispose(): void;
+  delete(): void;
 }
 
 export interface CoreModuleOptions {
