@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -104,14 +103,18 @@ int runSimulate(const std::vector<std::string>& argv, std::ostream& out, std::os
     return 1;
   }
 
+  // The file is read as the editor opens one: bounded, decoded as a browser decodes it.
   const std::string& path = args.positional[0];
   const FileRead file = readFileBounded(path, kMaxDocumentFileBytes);
   if (!file.ok) {
     err << file.error << '\n';
     return 1;
   }
-  const std::string name = std::filesystem::path(path).filename().string();
-  ReadResult read = file.size > kMaxDocumentFileBytes ? refuseLargeDocumentFile(name) : openDocumentFile(file.bytes, name);
+  if (file.size > kMaxDocumentFileBytes) {
+    err << documentMessage("projects.files.tooLarge", Json::object(), MessageSource{}) << '\n';
+    return 1;
+  }
+  ReadResult read = readDocument(decodeUtf8Text(file.bytes));
   if (!read.ok) {
     err << read.error << '\n';
     return 1;

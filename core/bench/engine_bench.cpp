@@ -175,6 +175,18 @@ void BM_Snapshot(benchmark::State& state) {
   label(state);
 }
 
+// One tick, its snapshot and the snapshot's text: what a command answered while paused costs.
+void BM_OneTickWithSnapshot(benchmark::State& state) {
+  auto doc = document(sizeOf(state));
+  if (!doc) return state.SkipWithError("board refused");
+  auto sim = Simulation::create(doc).simulation;
+  for (auto _ : state) {
+    sim->advance(0.1);
+    benchmark::DoNotOptimize(tarvel::engine::writeSnapshot(sim->snapshot()));
+  }
+  label(state);
+}
+
 void BM_Load(benchmark::State& state) {
   auto doc = document(sizeOf(state));
   if (!doc) return state.SkipWithError("board refused");
@@ -185,6 +197,7 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_TimerStepAt600)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickAfterSwitching)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneTickWithSnapshot)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

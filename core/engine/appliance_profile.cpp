@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "engine/rounding.h"
 #include "json/json.h"
@@ -72,7 +73,7 @@ double cycleOffsetS(std::optional<double> seed, const Appliance& a) {
 
 ProfilePoint profileAt(const Appliance& a, double t, double onSinceS, double offset) {
   ProfilePoint p;
-  const std::string type = a.profile ? a.profile->type : "constant";
+  const std::string_view type = a.profile ? std::string_view(a.profile->type) : std::string_view("constant");
   if (type == "cycle") {
     const double onS = a.profile->onS.value_or(0);
     const double offS = a.profile->offS.value_or(0);

@@ -82,79 +82,66 @@ void ElectricalSolver::flow(const SolveInputs& in) {
   routeLoads(in);
 }
 
+const ElectricalSolver::ApplianceRoute& ElectricalSolver::routeOf(const SolveInputs& in, int i) {
+  if (routes_.size() != in.document->appliances.size()) routes_.assign(in.document->appliances.size(), {});
+  ApplianceRoute& route = routes_[i];
+  if (route.known) return route;
+  route.known = true;
+  const Appliance& a = in.document->appliances[i];
+  const PlanAppliance& pa = in.plan->appliances[i];
+  const double pf = (a.powerFactor > 0 && a.powerFactor <= 1) ? a.powerFactor : 1;
+  if (!pa.plugged) return route;
+  if (a.phases.value_or(1) == 3) {
+    // A three-phase load needs all three phases of its line's far end, or it does not run.
+    if (pa.socket || pa.line < 0 || in.plan->lines[pa.line].phaseCores < 3) return route;
+    for (int k = 0; k < 3; ++k) {
+      const Supply* s = supplyBetween(pa.phaseEnds[k], pa.neutralEnd);
+      if (!s || s->shorted) return route;
+      route.supplies[k] = s;
+      route.unit[k] = phasorAt(1, pf, s->phase);
+    }
+    route.phases = 3;
+  } else {
+    const Supply* s = supplyBetween(pa.lTerminal, pa.nTerminal);
+    if (!s || s->shorted) return route;
+    route.supplies[0] = s;
+    route.unit[0] = phasorAt(1, pf, s->phase);
+    route.phases = 1;
+  }
+  route.supplied = true;
+  return route;
+}
+
 void ElectricalSolver::addApplianceLoads(const SolveInputs& in) {
   Electrical& r = result_;
-  const NetworkPlan& plan = *in.plan;
   const auto& appliances = in.document->appliances;
   for (std::size_t i = 0; i < appliances.size(); ++i) {
     const auto& run = in.state->appliances[i];
     if (!run) continue;
+    const ApplianceRoute& route = routeOf(in, static_cast<int>(i));
+    if (!route.supplied) continue;
     const Appliance& a = appliances[i];
-    int lT = -1, nT = -1, line = -1;
-    bool socket = false;
-    if (auto f = plan.fixtureIndex.find(a.fixtureId); f != plan.fixtureIndex.end()) {
-      const PlanFixture& pf = plan.fixtures[f->second];
-      lT = pf.terminalL;
-      nT = pf.terminalN;
-      line = pf.line;
-    } else if (auto d = plan.deviceIndex.find(a.fixtureId);
-               d != plan.deviceIndex.end() && plan.devices[d->second].record->spec.kind == "socket") {
-      socket = true;
-      lT = plan.terminal(a.fixtureId + ":L");
-      nT = plan.terminal(a.fixtureId + ":N");
-    } else {
-      continue;
-    }
     const double power = run->running ? run->powerW : 0;
     const bool inrush = run->inrush && run->running;
     const double m = inrush ? a.inrush.multiplier : 1;
     const double pf = (a.powerFactor > 0 && a.powerFactor <= 1) ? a.powerFactor : 1;
-
-    if (a.phases.value_or(1) == 3) {
-      // A three-phase load needs all three phases of its line's far end, or it does not run.
-      if (socket || line < 0 || plan.lines[line].phaseCores < 3) continue;
-      const std::string& lineId = plan.lines[line].record->id;
-      const int neutral = plan.terminal(lineId + ":N.end");
-      const Supply* supplies[3] = {};
-      bool complete = true;
-      for (int k = 0; k < 3 && complete; ++k) {
-        supplies[k] = supplyBetween(plan.terminal(lineId + ":" + std::string(phaseName(k)) + ".end"), neutral);
-        complete = supplies[k] && !supplies[k]->shorted;
-      }
-      if (!complete) continue;
-      r.applianceFirstLoad[i] = static_cast<int>(r.loads.size());
-      for (int k = 0; k < 3; ++k) {
-        const Supply& s = *supplies[k];
-        Load load;
-        load.kind = LoadKind::Appliance;
-        load.owner = static_cast<int>(i);
-        load.slot = k;
-        load.source = s.source;
-        load.powerW = power / 3 * m;
-        load.currentA = power / 3 / (s.voltageV * pf) * m;
-        load.phasor = phasorAt(load.currentA, pf, s.phase);
-        load.inrush = inrush;
-        load.phase = s.phase;
-        load.supply = &s;
-        r.loads.push_back(load);
-      }
-      continue;
-    }
-
-    const Supply* s = supplyBetween(lT, nT);
-    if (!s || s->shorted) continue;
+    const double share = power / route.phases;  // a three-phase load draws a third on each phase
     r.applianceFirstLoad[i] = static_cast<int>(r.loads.size());
-    Load load;
-    load.kind = LoadKind::Appliance;
-    load.owner = static_cast<int>(i);
-    load.source = s->source;
-    load.powerW = power * m;
-    load.currentA = power / (s->voltageV * pf) * m;
-    load.phasor = phasorAt(load.currentA, pf, s->phase);
-    load.inrush = inrush;
-    load.phase = s->phase;
-    load.supply = s;
-    r.loads.push_back(load);
+    for (int k = 0; k < route.phases; ++k) {
+      const Supply& s = *route.supplies[k];
+      Load load;
+      load.kind = LoadKind::Appliance;
+      load.owner = static_cast<int>(i);
+      load.slot = k;
+      load.source = s.source;
+      load.powerW = share * m;
+      load.currentA = share / (s.voltageV * pf) * m;
+      load.phasor = route.unit[k] * load.currentA;
+      load.inrush = inrush;
+      load.phase = s.phase;
+      load.supply = &s;
+      r.loads.push_back(load);
+    }
   }
 }
 
@@ -173,8 +160,29 @@ void ElectricalSolver::addDcFlows(const SolveInputs&) {
   // here. This stage adds no flows yet.
 }
 
+namespace {
+
+bool sameLoads(const std::vector<Load>& a, const std::vector<Load>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Load& x = a[i];
+    const Load& y = b[i];
+    if (x.supply != y.supply || x.kind != y.kind || x.owner != y.owner || x.slot != y.slot || x.powerW != y.powerW ||
+        x.phasor.re != y.phasor.re || x.phasor.im != y.phasor.im || x.inrush != y.inrush) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void ElectricalSolver::routeLoads(const SolveInputs& in) {
   Electrical& r = result_;
+  if (routedEnergisation_ == energisations_ && sameLoads(r.loads, routedLoads_)) {
+    r.loads = routedLoads_;  // with their voltages
+    return;
+  }
   const NetworkPlan& plan = *in.plan;
   const std::size_t edges = topology_->edges.size();
   const std::size_t sources = plan.sources.size();
@@ -201,7 +209,10 @@ void ElectricalSolver::routeLoads(const SolveInputs& in) {
   }
 
   r.edgeCurrent.assign(edges, 0);
-  for (std::size_t e = 0; e < edges; ++e) r.edgeCurrent[e] = edgeSum_[e].magnitude();
+  for (std::size_t e = 0; e < edges; ++e) {
+    const Phasor& p = edgeSum_[e];
+    r.edgeCurrent[e] = std::sqrt(p.re * p.re + p.im * p.im);
+  }
   for (std::size_t s = 0; s < sources; ++s) {
     double largest = 0;
     for (const Phasor& p : sourcePhaseSum_[s]) largest = std::max(largest, p.magnitude());
@@ -231,6 +242,8 @@ void ElectricalSolver::routeLoads(const SolveInputs& in) {
   for (std::size_t l = 0; l < r.loads.size(); ++l) {
     for (int owner : r.loads[l].supply->owners) r.loadsThrough[owner].push_back(static_cast<int>(l));
   }
+  routedLoads_ = r.loads;
+  routedEnergisation_ = energisations_;
 }
 
 }  // namespace tarvel::engine

@@ -163,7 +163,19 @@ class ElectricalSolver {
   Short shortBetweenPhases(const Feed& e, int ei, const Feed& t, bool outOfSync, const SolveInputs& in);
   double pathResistance(const std::vector<int>& path) const;
 
+  // Per appliance, while the energisation stays the same: its supplies (one, or three for a
+  // three-phase appliance) and the unit phasor of each at the appliance's power factor.
+  struct ApplianceRoute {
+    bool known = false;
+    bool supplied = false;
+    int phases = 0;
+    const Supply* supplies[3] = {nullptr, nullptr, nullptr};
+    Phasor unit[3];
+  };
+  const ApplianceRoute& routeOf(const SolveInputs& in, int appliance);
+
   const Topology* topology_ = nullptr;
+  std::vector<ApplianceRoute> routes_;
   std::uint64_t topologyStamp_ = 0;
   std::unordered_map<int, std::unique_ptr<SearchTree>> trees_;
   std::unordered_map<std::uint64_t, std::unique_ptr<Supply>> supplies_;
@@ -177,6 +189,10 @@ class ElectricalSolver {
   std::uint64_t energisations_ = 0;
   Electrical result_;
   std::vector<Phasor> edgeSum_;
+  // The loads routed last, and the energisation they were routed on: the same loads on the same
+  // network give the same currents, so a steady tick skips the routing.
+  std::vector<Load> routedLoads_;
+  std::uint64_t routedEnergisation_ = 0;
   std::vector<std::array<Phasor, 3>> sourcePhaseSum_;
   std::vector<int> loadSeen_;
 };

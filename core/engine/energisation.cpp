@@ -152,6 +152,7 @@ std::vector<Feed> ElectricalSolver::computeFeeds(const SolveInputs& in) {
 void ElectricalSolver::energise(const SolveInputs& in, std::vector<Feed> feeds) {
   lastFeeds_ = std::move(feeds);
   supplies_.clear();
+  routes_.clear();
   ++energisations_;
   const int nets = topology_->netCount();
   Electrical& r = result_;

@@ -78,6 +78,7 @@ struct ApplianceRun {
   bool running = false;
   double powerW = 0;
   std::optional<double> nextChangeS;
+  bool profiled = false;  // the profile was evaluated since it was switched on
 };
 
 struct ScheduledCommand {

@@ -57,6 +57,7 @@ class Builder {
     buildOwners();
     buildDeviceContacts();
     buildLineCores();
+    placeAppliances();
     return std::move(plan_);
   }
 
@@ -386,6 +387,31 @@ class Builder {
         if (isPhaseConductor(core.conductor)) pl.phaseCoreEdges.push_back(index);
         else if (core.conductor == Conductor::N) pl.neutralEdge = index;
       }
+    }
+  }
+
+  void placeAppliances() {
+    for (const Appliance& a : doc_.appliances) {
+      PlanAppliance pa;
+      if (auto f = plan_.fixtureIndex.find(a.fixtureId); f != plan_.fixtureIndex.end()) {
+        const PlanFixture& pf = plan_.fixtures[f->second];
+        pa.plugged = true;
+        pa.lTerminal = pf.terminalL;
+        pa.nTerminal = pf.terminalN;
+        pa.line = pf.line;
+        if (pa.line >= 0) {
+          const std::string& lineId = plan_.lines[pa.line].record->id;
+          for (int k = 0; k < 3; ++k) pa.phaseEnds[k] = find(lineId + ":" + std::string(phaseName(k)) + ".end");
+          pa.neutralEnd = find(lineId + ":N.end");
+        }
+      } else if (auto d = plan_.deviceIndex.find(a.fixtureId);
+                 d != plan_.deviceIndex.end() && plan_.devices[d->second].record->spec.kind == "socket") {
+        pa.plugged = true;
+        pa.socket = true;
+        pa.lTerminal = find(a.fixtureId + ":L");
+        pa.nTerminal = find(a.fixtureId + ":N");
+      }
+      plan_.appliances.push_back(pa);
     }
   }
 

@@ -91,6 +91,18 @@ struct PlanFixture {
   std::vector<int> switches;  // switch fixtures (indices) that control this fixture's L
 };
 
+// Where an appliance draws from: its fixture's (or rail socket's) L and N, and for a three-phase
+// appliance the phase cores' far ends of the fixture's line.
+struct PlanAppliance {
+  bool plugged = false;  // its fixtureId names a fixture or a rail socket
+  bool socket = false;
+  int lTerminal = -1;
+  int nTerminal = -1;
+  int line = -1;
+  int phaseEnds[3] = {-1, -1, -1};
+  int neutralEnd = -1;
+};
+
 struct PlanSource {
   const Source* record = nullptr;
   std::vector<std::string> phases;  // L, or L1 L2 L3
@@ -107,6 +119,7 @@ struct NetworkPlan {
   std::vector<PlanLine> lines;
   std::vector<PlanFixture> fixtures;
   std::vector<PlanSource> sources;
+  std::vector<PlanAppliance> appliances;  // document order
   std::vector<int> lineCoreEdges;  // every line core edge, in line order
   std::vector<Diagnostic> unknownTerminals;
 

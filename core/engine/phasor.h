@@ -19,7 +19,7 @@ struct Phasor {
     return *this;
   }
   Phasor operator*(double k) const { return {re * k, im * k}; }
-  double magnitude() const { return std::hypot(re, im); }
+  double magnitude() const { return std::sqrt(re * re + im * im); }
 };
 
 // Phase k (0, 1, 2 for L1, L2, L3) lags L1 by 2πk/3; a load at power factor pf lags its own

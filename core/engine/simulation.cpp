@@ -212,8 +212,11 @@ void Simulation::updateProfiles(bool allowInrush) {
   for (std::size_t i = 0; i < appliances.size(); ++i) {
     auto& run = state_.appliances[i];
     if (!run) continue;
+    // A profile only changes at its next change: until then the last evaluation holds.
+    if (allowInrush && run->profiled && (!run->nextChangeS || state_.timeS < *run->nextChangeS - kEps)) continue;
     const Appliance& a = appliances[i];
     const ProfilePoint p = profileAt(a, state_.timeS, run->onSinceS, cycleOffset_[i]);
+    run->profiled = true;
     // A start draws its inrush for the appliance's inrush time.
     if (allowInrush && !run->running && p.running && p.powerW > 0 && a.inrush.ms > 0) {
       run->inrush = true;

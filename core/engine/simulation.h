@@ -80,7 +80,7 @@ class Simulation final : private LineNames {
   void collectDiagnostics();
   void designChecks(std::vector<Diagnostic>& out) const;
   void buildSnapshot();
-  Json metersJson() const;
+  MetersSnapshot metersSnapshot() const;
   // The residual current a residual device measures, in mA.
   double residualMa(int device) const;
   bool earthedForLeakage(int source) const;
@@ -130,7 +130,12 @@ class Simulation final : private LineNames {
   std::uint64_t solveCount_ = 0;
   std::vector<Diagnostic> diagnostics_;
   std::shared_ptr<const Entries<std::string>> terminalsSnapshot_;
+  std::shared_ptr<const std::string> terminalsJson_;
   std::uint64_t terminalsVersion_ = 0;
+  std::shared_ptr<const Entries<NetSnapshot>> netsSnapshot_;
+  std::shared_ptr<const std::string> netsJson_;
+  std::uint64_t netsTopology_ = 0;
+  std::uint64_t netsEnergisation_ = 0;
   Snapshot snapshot_;
   std::unordered_map<std::string, int> applianceIndex_;
   std::unordered_map<std::string, std::string> lineNames_;
@@ -139,6 +144,7 @@ class Simulation final : private LineNames {
   std::uint64_t diagnosticsTopology_ = 0;
   std::uint64_t diagnosticsEnergisation_ = 0;
   std::vector<Diagnostic> networkDiagnostics_;
+  std::shared_ptr<const std::string> diagnosticsJson_;  // text of diagnostics_, written when first needed
   bool hadStateDiagnostics_ = false;
 };
 

@@ -22,33 +22,45 @@ void Simulation::buildSnapshot() {
   Snapshot s;
   s.timeS = state_.timeS;
 
+  // Terminals and nets change only with the network: built and written once, then shared.
   if (!terminalsSnapshot_ || terminalsVersion_ != builtTopologyVersion_) {
     auto terminals = std::make_shared<Entries<std::string>>();
     terminals->reserve(plan_.terminals.size());
     for (std::size_t t = 0; t < plan_.terminals.size(); ++t) {
       terminals->emplace_back(plan_.terminals[t].ref, topo.netId(topo.terminalNet[t]));
     }
+    terminalsJson_ = std::make_shared<const std::string>(writeTerminals(*terminals));
     terminalsSnapshot_ = std::move(terminals);
     terminalsVersion_ = builtTopologyVersion_;
   }
   s.terminals = terminalsSnapshot_;
+  s.terminalsJson = terminalsJson_;
 
-  auto sourceIds = [&](const std::vector<int>& list) {
-    std::vector<std::string> ids;
-    ids.reserve(list.size());
-    for (int i : list) ids.push_back(plan_.sources[i].record->id);
-    return ids;
-  };
-  s.nets.reserve(topo.netCount());
-  for (int n = 0; n < topo.netCount(); ++n) {
-    NetSnapshot ns;
-    ns.energizedBy = sourceIds(e.energizedBy[n]);
-    ns.neutralOf = sourceIds(e.neutralOf[n]);
-    ns.voltageV = e.netVoltage[n];
-    if (!std::isnan(e.earthV[n])) ns.earthV = r1(e.earthV[n]);
-    ns.earth = e.earthNet[n] != 0;
-    s.nets.emplace_back(topo.netId(n), std::move(ns));
+  if (!netsSnapshot_ || netsTopology_ != builtTopologyVersion_ || netsEnergisation_ != solver_.energisationCount()) {
+    auto sourceIds = [&](const std::vector<int>& list) {
+      std::vector<std::string> ids;
+      ids.reserve(list.size());
+      for (int i : list) ids.push_back(plan_.sources[i].record->id);
+      return ids;
+    };
+    auto nets = std::make_shared<Entries<NetSnapshot>>();
+    nets->reserve(topo.netCount());
+    for (int n = 0; n < topo.netCount(); ++n) {
+      NetSnapshot ns;
+      ns.energizedBy = sourceIds(e.energizedBy[n]);
+      ns.neutralOf = sourceIds(e.neutralOf[n]);
+      ns.voltageV = e.netVoltage[n];
+      if (!std::isnan(e.earthV[n])) ns.earthV = r1(e.earthV[n]);
+      ns.earth = e.earthNet[n] != 0;
+      nets->emplace_back(topo.netId(n), std::move(ns));
+    }
+    netsJson_ = std::make_shared<const std::string>(writeNets(*nets));
+    netsSnapshot_ = std::move(nets);
+    netsTopology_ = builtTopologyVersion_;
+    netsEnergisation_ = solver_.energisationCount();
   }
+  s.nets = netsSnapshot_;
+  s.netsJson = netsJson_;
 
   auto netVoltage = [&](int terminal) {
     const int net = topo.netOfTerminal(terminal);
@@ -82,26 +94,23 @@ void Simulation::buildSnapshot() {
     Json extra = Json::object();
     if (kind == "meter") {
       const DeviceMeter& m = state_.meters.devices[d];
-      extra["wh"] = r3(m.wh);
-      extra["peakW"] = r1(m.peakW);
-      if (m.exportWh) extra["exportWh"] = r3(*m.exportWh);
+      DeviceMeter shown;
+      shown.wh = r3(m.wh);
+      shown.peakW = r1(m.peakW);
+      if (m.exportWh) shown.exportWh = r3(*m.exportWh);
+      ds.meter = shown;
     } else if (kind == "indicator") {
       if (dev.spec.phases.value_or(1) == 3) {
-        Json lamps = Json::array();
-        bool any = false;
-        for (int p = 0; p < 3; ++p) {
-          const bool lit = lampLit(dev.id, std::string(phaseName(p)));
-          any = any || lit;
-          lamps.push_back(lit);
-        }
-        extra["lit"] = any;
-        extra["lamps"] = std::move(lamps);
+        std::array<bool, 3> lamps{};
+        for (int p = 0; p < 3; ++p) lamps[p] = lampLit(dev.id, std::string(phaseName(p)));
+        ds.lit = lamps[0] || lamps[1] || lamps[2];
+        ds.lamps = lamps;
       } else {
-        extra["lit"] = lampLit(dev.id, "L");
+        ds.lit = lampLit(dev.id, "L");
       }
     }
     if (kind == "rcd" || kind == "rcbo" || (kind == "afdd" && dev.spec.residualMa)) {
-      extra["residualMa"] = r1(residualMa(static_cast<int>(d)));
+      ds.residualMa = r1(residualMa(static_cast<int>(d)));
     }
     if (state_.transfers[d]) {
       const TransferRecord& t = *state_.transfers[d];
@@ -254,8 +263,10 @@ void Simulation::buildSnapshot() {
   }
 
   s.diagnostics = diagnostics_;
+  if (!diagnosticsJson_) diagnosticsJson_ = std::make_shared<const std::string>(writeDiagnostics(diagnostics_));
+  s.diagnosticsJson = diagnosticsJson_;
   s.events = state_.events;
-  s.meters = metersJson();
+  s.meters = metersSnapshot();
   for (std::size_t f = 0; f < plan_.fixtures.size(); ++f) {
     const Fixture& fx = *plan_.fixtures[f].record;
     if (fx.kind == "switch") s.switches.emplace_back(fx.id, state_.switchOff[f] == 0);
@@ -263,42 +274,16 @@ void Simulation::buildSnapshot() {
   snapshot_ = std::move(s);
 }
 
-Json Simulation::metersJson() const {
+MetersSnapshot Simulation::metersSnapshot() const {
   const Meters& m = state_.meters;
-  Json sources = Json::object();
-  for (std::size_t i = 0; i < plan_.sources.size(); ++i) {
-    const SourceMeter& sm = m.sources[i];
-    Json j = Json::object();
-    j["wh"] = sm.wh;
-    j["peakW"] = sm.peakW;
-    if (sm.exportWh) j["exportWh"] = *sm.exportWh;
-    if (sm.pvWh) j["pvWh"] = *sm.pvWh;
-    if (sm.fuelUsedL) j["fuelUsedL"] = *sm.fuelUsedL;
-    if (sm.inputWh) j["inputWh"] = *sm.inputWh;
-    sources[plan_.sources[i].record->id] = std::move(j);
-  }
-  Json appliances = Json::object();
+  MetersSnapshot out;
+  out.sources.reserve(plan_.sources.size());
+  for (std::size_t i = 0; i < plan_.sources.size(); ++i) out.sources.emplace_back(plan_.sources[i].record->id, m.sources[i]);
+  out.appliances.reserve(document_->appliances.size());
   for (std::size_t a = 0; a < document_->appliances.size(); ++a) {
-    const ApplianceMeter& am = m.appliances[a];
-    Json j = Json::object();
-    j["wh"] = am.wh;
-    j["peakW"] = am.peakW;
-    j["unpoweredS"] = am.unpoweredS;
-    appliances[document_->appliances[a].id] = std::move(j);
+    out.appliances.emplace_back(document_->appliances[a].id, m.appliances[a]);
   }
-  Json devices = Json::object();
-  for (int d : roles_.meters) {
-    const DeviceMeter& dm = m.devices[d];
-    Json j = Json::object();
-    j["wh"] = dm.wh;
-    j["peakW"] = dm.peakW;
-    if (dm.exportWh) j["exportWh"] = *dm.exportWh;
-    devices[plan_.devices[d].record->id] = std::move(j);
-  }
-  Json out = Json::object();
-  out["sources"] = std::move(sources);
-  out["appliances"] = std::move(appliances);
-  out["devices"] = std::move(devices);
+  for (int d : roles_.meters) out.devices.emplace_back(plan_.devices[d].record->id, m.devices[d]);
   return out;
 }
 

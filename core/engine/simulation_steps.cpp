@@ -80,6 +80,7 @@ void Simulation::collectDiagnostics() {
     networkDiagnostics_.insert(networkDiagnostics_.end(), electrical.begin(), electrical.end());
     designChecks(networkDiagnostics_);
     diagnostics_ = networkDiagnostics_;
+    diagnosticsJson_.reset();
     hadStateDiagnostics_ = false;
   }
   // Findings that depend on the state of devices and sources rather than on the network: station
@@ -89,6 +90,7 @@ void Simulation::collectDiagnostics() {
   if (!live.empty() || hadStateDiagnostics_) {
     diagnostics_ = networkDiagnostics_;
     diagnostics_.insert(diagnostics_.end(), live.begin(), live.end());
+    diagnosticsJson_.reset();
     hadStateDiagnostics_ = !live.empty();
   }
 }

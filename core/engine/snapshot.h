@@ -3,6 +3,7 @@
 // of the advance and the energy meters. Numbers are rounded here and nowhere else.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/diagnostic.h"
+#include "engine/engine_state.h"
 #include "json/json.h"
 
 namespace tarvel::engine {
@@ -40,7 +42,12 @@ struct DeviceSnapshot {
   double thermal = 0;
   double powerW = 0;
   double voltageV = 0;
-  Json extra;  // members by kind (meter, indicator, residual device, transfer switch, relay), or null
+  // Members by kind.
+  std::optional<DeviceMeter> meter;         // meter: wh, peakW, exportWh
+  std::optional<bool> lit;                  // indicator
+  std::optional<std::array<bool, 3>> lamps; // three-phase indicator
+  std::optional<double> residualMa;         // residual devices
+  Json extra;  // transfer switches and relays: their records as members, or null
 };
 
 struct LineSnapshot {
@@ -61,23 +68,36 @@ struct ApplianceSnapshot {
   std::optional<double> leakageMa;
 };
 
+struct MetersSnapshot {
+  Entries<SourceMeter> sources;
+  Entries<ApplianceMeter> appliances;
+  Entries<DeviceMeter> devices;  // meter devices
+};
+
 struct Snapshot {
   double timeS = 0;
-  // Unchanged while the topology is the same, so shared between snapshots.
+  // Unchanged while the network is the same, so shared between snapshots with their text.
   std::shared_ptr<const Entries<std::string>> terminals;
-  Entries<NetSnapshot> nets;
+  std::shared_ptr<const std::string> terminalsJson;
+  std::shared_ptr<const Entries<NetSnapshot>> nets;
+  std::shared_ptr<const std::string> netsJson;
   Entries<DeviceSnapshot> devices;
   Entries<LineSnapshot> lines;
   Entries<Json> sources;
   Entries<ApplianceSnapshot> appliances;
   std::vector<Diagnostic> diagnostics;
+  std::shared_ptr<const std::string> diagnosticsJson;  // their text, shared while they stay the same
   std::vector<Json> events;
-  Json meters;  // {sources, appliances, devices}
+  MetersSnapshot meters;
   Entries<bool> switches;
 };
 
 // The snapshot as JSON text (what the worker posts and the tool prints).
 std::string writeSnapshot(const Snapshot& snapshot);
 void appendSnapshot(std::string& out, const Snapshot& snapshot);
+// The `terminals` and `nets` members' values, written once for every snapshot that shares them.
+std::string writeTerminals(const Entries<std::string>& terminals);
+std::string writeNets(const Entries<NetSnapshot>& nets);
+std::string writeDiagnostics(const std::vector<Diagnostic>& diagnostics);
 
 }  // namespace tarvel::engine

@@ -3,9 +3,13 @@
 // as core/bench/engine_bench.cpp. The goal: a quarter of the step, 12.5 ms (40 µs per tick), on
 // the large board.
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
 const buildDir = new URL('../../build-wasm/web/', import.meta.url);
+// The module of this emscripten expects CommonJS globals when it runs under Node.
+globalThis.__dirname = fileURLToPath(buildDir);
+globalThis.require = createRequire(import.meta.url);
 const { default: createTarvelCore } = await import(new URL('tarvel-core.js', buildDir).href);
 const core = await createTarvelCore({ wasmBinary: readFileSync(fileURLToPath(new URL('tarvel-core.wasm', buildDir))) });
 

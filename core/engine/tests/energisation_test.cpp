@@ -111,13 +111,13 @@ TEST(Energisation, TwoGridsOnOneNetAreABackfeed) {
 
 TEST(Energisation, UnbondedGeneratorFloatsAtHalfItsVoltage) {
   auto sim = board().generator("gen1", true, 3200, false).simulation();
-  const auto& nets = sim->snapshot().nets;
+  const auto& nets = *sim->snapshot().nets;
   EXPECT_DOUBLE_EQ(findEntry(nets, std::string("gen1:L"))->earthV.value_or(-1), 115);
   EXPECT_DOUBLE_EQ(findEntry(nets, std::string("gen1:N"))->earthV.value_or(-1), 115);
   EXPECT_FALSE(findEntry(nets, std::string("gen1:N"))->earth);
 
   auto bonded = board().generator("gen1", true, 3200, true).simulation();
-  const auto& b = bonded->snapshot().nets;
+  const auto& b = *bonded->snapshot().nets;
   EXPECT_DOUBLE_EQ(findEntry(b, std::string("gen1:L"))->earthV.value_or(-1), 230);
   EXPECT_DOUBLE_EQ(findEntry(b, std::string("gen1:N"))->earthV.value_or(-1), 0);
   EXPECT_TRUE(findEntry(b, std::string("gen1:N"))->earth);
@@ -126,7 +126,7 @@ TEST(Energisation, UnbondedGeneratorFloatsAtHalfItsVoltage) {
 TEST(Energisation, StoppedGeneratorFeedsNothing) {
   auto sim = board().generator("gen1", false).simulation();
   EXPECT_TRUE(sim->electrical().feeds.empty());
-  EXPECT_TRUE(findEntry(sim->snapshot().nets, std::string("gen1:L"))->energizedBy.empty());
+  EXPECT_TRUE(findEntry(*sim->snapshot().nets, std::string("gen1:L"))->energizedBy.empty());
 }
 
 TEST(Energisation, GridOffAndVoltageOverride) {
@@ -138,10 +138,10 @@ TEST(Energisation, GridOffAndVoltageOverride) {
   sim->dispatch({"source.voltage", "grid", 40.0});
   sim->advance(0.1);
   EXPECT_TRUE(sim->electrical().loads.empty());
-  EXPECT_EQ(findEntry(sim->snapshot().nets, std::string("grid:L"))->energizedBy, std::vector<std::string>{"grid"});
+  EXPECT_EQ(findEntry(*sim->snapshot().nets, std::string("grid:L"))->energizedBy, std::vector<std::string>{"grid"});
   sim->dispatch({"source.availability", "grid", false});
   sim->advance(0.1);
-  EXPECT_TRUE(findEntry(sim->snapshot().nets, std::string("grid:L"))->energizedBy.empty());
+  EXPECT_TRUE(findEntry(*sim->snapshot().nets, std::string("grid:L"))->energizedBy.empty());
 }
 
 TEST(Energisation, LineWithoutProtectionIsReported) {

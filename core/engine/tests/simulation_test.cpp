@@ -75,15 +75,15 @@ TEST(Simulation, CommandsActAtTheNextTickAndRaiseTheirEvents) {
 TEST(Simulation, MetersCountEnergyOverSimulatedTime) {
   auto sim = board().grid().breaker("C16").line(2.5, 20).appliance(3600).simulation();
   sim->advance(10);  // 3600 W for 10 s is 10 Wh
-  const Json& meters = sim->snapshot().meters;
-  EXPECT_NEAR(meters["appliances"]["load-1"]["wh"].get<double>(), 10, 1e-9);
-  EXPECT_NEAR(meters["sources"]["grid"]["wh"].get<double>(), 10, 1e-9);
-  EXPECT_DOUBLE_EQ(meters["sources"]["grid"]["peakW"].get<double>(), 3600);
-  EXPECT_FALSE(meters["sources"]["grid"].contains("exportWh"));
+  const MetersSnapshot& meters = sim->snapshot().meters;
+  EXPECT_NEAR(findEntry(meters.appliances, std::string("load-1"))->wh, 10, 1e-9);
+  EXPECT_NEAR(findEntry(meters.sources, std::string("grid"))->wh, 10, 1e-9);
+  EXPECT_DOUBLE_EQ(findEntry(meters.sources, std::string("grid"))->peakW, 3600);
+  EXPECT_FALSE(findEntry(meters.sources, std::string("grid"))->exportWh);
 
   sim->dispatch({"device.toggle", "qf1", nullptr});
   sim->advance(5);
-  EXPECT_NEAR(sim->snapshot().meters["appliances"]["load-1"]["unpoweredS"].get<double>(), 5, 1e-9);
+  EXPECT_NEAR(findEntry(sim->snapshot().meters.appliances, std::string("load-1"))->unpoweredS, 5, 1e-9);
 }
 
 TEST(Simulation, MeterDeviceCountsThePowerThroughIt) {
@@ -101,8 +101,9 @@ TEST(Simulation, MeterDeviceCountsThePowerThroughIt) {
   sim->advance(2);  // 1800 W for 2 s is 1 Wh
   const DeviceSnapshot& pu = *findEntry(sim->snapshot().devices, std::string("pu1"));
   EXPECT_DOUBLE_EQ(pu.powerW, 1800);
-  EXPECT_DOUBLE_EQ(pu.extra["wh"].get<double>(), 1);
-  EXPECT_DOUBLE_EQ(pu.extra["peakW"].get<double>(), 1800);
+  ASSERT_TRUE(pu.meter);
+  EXPECT_DOUBLE_EQ(pu.meter->wh, 1);
+  EXPECT_DOUBLE_EQ(pu.meter->peakW, 1800);
 }
 
 TEST(Simulation, SnapshotIsValidJsonWithEverySection) {
@@ -122,6 +123,7 @@ TEST(Simulation, SnapshotIsValidJsonWithEverySection) {
   EXPECT_EQ(s["devices"]["qf1"]["state"], "on");
   EXPECT_EQ(s["appliances"]["load-1"]["voltageV"], 227.57);
   EXPECT_EQ(s["sources"]["grid"]["available"], true);
+  EXPECT_EQ(s["meters"]["appliances"]["load-1"]["peakW"], 2000);
 }
 
 TEST(Simulation, ResidualDeviceMeasuresLeakageOfLoadsThroughIt) {
@@ -138,7 +140,7 @@ TEST(Simulation, ResidualDeviceMeasuresLeakageOfLoadsThroughIt) {
                  .simulation();
   sim->dispatch({"fault.leakage", "load-1", 12.5});
   sim->advance(0.1);
-  EXPECT_DOUBLE_EQ(findEntry(sim->snapshot().devices, std::string("rcd1"))->extra["residualMa"].get<double>(), 12.5);
+  EXPECT_DOUBLE_EQ(findEntry(sim->snapshot().devices, std::string("rcd1"))->residualMa.value_or(-1), 12.5);
   EXPECT_DOUBLE_EQ(findEntry(sim->snapshot().appliances, std::string("load-1"))->leakageMa.value_or(0), 12.5);
 }
 
