@@ -7,6 +7,10 @@ FUZZ_SECONDS ?= 30
 LONG_FUZZ_SECONDS ?= 600
 export NODE_PATH := /usr/share/nodejs
 export CCACHE_DIR ?= $(HOME)/.cache/tarvel-ccache
+# Paths relative to the checkout, so that another clone of the repository hits the same cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_MAXSIZE ?= 5G
 
 .PHONY: all setup build native wasm web test test-native test-web test-e2e fuzz fuzz-short run bench clean
 
@@ -26,7 +30,8 @@ wasm: setup
 web: wasm
 	@cd web && npm run --silent build
 
-build: native wasm web
+# The desktop host embeds the web build, so the web client is built before the native tree.
+build: wasm web native
 
 test-native: native
 	@ctest --test-dir build --output-on-failure -j $(JOBS)

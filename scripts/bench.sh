@@ -3,6 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+export TARVEL_BENCH_DOCUMENT="$root/build-release/bench-document.tarvel.json"
 for b in build-release/bin/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"

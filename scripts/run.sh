@@ -8,7 +8,8 @@ port="${TARVEL_PORT:-8470}"
 data="${TARVEL_DATA:-$root/data}"
 mkdir -p "$data"
 
-build/bin/tarvel-server --host 127.0.0.1 --port "$port" --data "$data" --web-root "$root/web/dist" &
+build/bin/tarvel-server --listen 127.0.0.1 --port "$port" --db "$data/tarvel.sqlite" --mail-dir "$data/mail" \
+  --web-root "$root/web/dist" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT INT TERM
 
@@ -21,7 +22,9 @@ done
 url="http://127.0.0.1:$port/"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/tarvel-desktop ]; then
   echo "Tarvel: service at $url; opening the desktop window"
-  build/bin/tarvel-desktop --service "http://127.0.0.1:$port" || true
+  # Chromium cannot sandbox its renderers when run as root.
+  [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+  build/bin/tarvel-desktop --service "http://127.0.0.1:$port" --data-dir "$data/desktop" || true
 else
   echo "Tarvel is running: open $url in a browser (Ctrl-C stops it)"
   wait "$server"

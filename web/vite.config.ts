@@ -1,11 +1,13 @@
 // Vite build of the editor client. The core comes from the WebAssembly build (build-wasm/web),
 // imported as the module `tarvel-core`; the desktop host's web view is Chromium 102.
 import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const coreDir = fileURLToPath(new URL('../build-wasm/web/', import.meta.url));
+const localesDir = fileURLToPath(new URL('../assets/locales/', import.meta.url));
 const version = '1.6.0';
 
 function pad(n: number): string {
@@ -38,6 +40,27 @@ function versionFile(build: string, builtAt: string): Plugin {
   };
 }
 
+// The message catalogues are served as /locales/<code>.json from the one copy under assets/.
+function localeFiles(): Plugin {
+  const files = () => readdirSync(localesDir).filter((f) => /^[a-z]{2}\.json$/.test(f));
+  return {
+    name: 'tarvel-locales',
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        const m = /^\/locales\/([a-z]{2})\.json$/.exec(req.url ?? '');
+        if (!m || !files().includes(`${m[1]}.json`)) return next();
+        res.setHeader('Content-Type', 'application/json; charset=utf-8');
+        res.end(readFileSync(`${localesDir}${m[1]}.json`));
+      });
+    },
+    generateBundle() {
+      for (const f of files()) {
+        this.emitFile({ type: 'asset', fileName: `locales/${f}`, source: readFileSync(`${localesDir}${f}`) });
+      }
+    },
+  };
+}
+
 export default defineConfig(({ command }) => {
   const now = new Date();
   const build = command === 'build' ? buildIdentity(now) : 'dev';
@@ -50,7 +73,7 @@ export default defineConfig(({ command }) => {
       __TARVEL_BUILD__: JSON.stringify(build),
     },
     oxc: { jsx: { runtime: 'automatic' } },
-    plugins: [versionFile(build, now.toISOString())],
+    plugins: [versionFile(build, now.toISOString()), localeFiles()],
     build: {
       target: 'chrome102',
       outDir: 'dist',

@@ -34,7 +34,7 @@ check "validate names the field path" 1 "" "panel.rails[0].devices[0].spec.rated
 
 printf '{"schemaVersion": 1' >"$tmp/cut.json"
 check "validate text that is not JSON" 1 "" "The file is not JSON" -- "$bin" validate "$tmp/cut.json"
-check "validate in Ukrainian" 1 "" "Файл не є JSON" -- "$bin" validate "$tmp/cut.json" --lang uk
+check "validate in Ukrainian" 1 "" "Файл не у форматі JSON" -- "$bin" validate "$tmp/cut.json" --lang uk
 check "validate with an unknown language" 2 "" "Unknown language: fr (en or uk)" -- \
   "$bin" validate "$tmp/cut.json" --lang fr
 check "validate a missing file" 1 "" "No such file: $tmp/none.json" -- "$bin" validate "$tmp/none.json"

@@ -10,6 +10,7 @@
 #include "document/write_document.h"
 #include "json/json.h"
 #include "views/board_summary.h"
+#include "wasm/page_messages.h"
 
 namespace tarvel {
 namespace {
@@ -23,11 +24,7 @@ std::string normaliseJson(const std::string& text) {
   return writeJson(parsed.value, 2);
 }
 
-MessageSource messagesFor(const std::string& lang) {
-  MessageSource m;
-  m.lang = lang;
-  return m;
-}
+MessageSource messagesFor(const std::string& lang) { return wasm::readerMessages(lang); }
 
 // {ok: true, document, summary} or {ok: false, error, issue?}.
 std::string answer(const ReadResult& r) {

@@ -46,8 +46,14 @@ export async function startService() {
   const bin = join(repoDir, 'build', 'bin', 'tarvel-server');
   const child = spawn(
     bin,
-    ['--host', '127.0.0.1', '--port', String(port), '--data', data, '--web-root', join(webDir, 'dist')],
-    { stdio: ['ignore', 'inherit', 'inherit'] },
+    [
+      '--listen', '127.0.0.1',
+      '--port', String(port),
+      '--db', join(data, 'tarvel.sqlite'),
+      '--mail-dir', join(data, 'mail'),
+      '--web-root', join(webDir, 'dist'),
+    ],
+    { stdio: ['ignore', 'ignore', 'inherit'] },
   );
   const url = `http://127.0.0.1:${port}`;
   await waitForHttp(`${url}/version.json`, child);

@@ -2,6 +2,9 @@
 // turns its JSON answers into typed values.
 import createTarvelCore, { type CoreModuleOptions, type TarvelCoreModule } from 'tarvel-core';
 
+import type { MessageLookup } from '../i18n/messages';
+import { coreMessageLookup } from './messages_core';
+
 export interface Issue {
   code: string;
   params: Record<string, string | number>;
@@ -50,6 +53,8 @@ export const maxDocumentFileBytes = 5_242_880;
 
 export interface Core {
   version: string;
+  messages: MessageLookup;
+  localiseDefaultNames(document: unknown): { changed: boolean; document?: unknown };
   readFile(file: { size: number; bytes(): Promise<Uint8Array> }, fileName: string, lang: string): Promise<ReadAnswer>;
   readText(text: string, lang: string): ReadAnswer;
   writeDocument(document: unknown): string;
@@ -61,6 +66,9 @@ export interface Core {
 function wrap(m: TarvelCoreModule): Core {
   return {
     version: m.coreVersion(),
+    messages: coreMessageLookup(m),
+    localiseDefaultNames: (document) =>
+      JSON.parse(m.localiseDefaultNames(JSON.stringify(document))) as { changed: boolean; document?: unknown },
     readFile: async (file, fileName, lang) => {
       // An oversized file is refused by its size alone: its content is never read.
       const bytes = file.size > maxDocumentFileBytes ? new Uint8Array(0) : await file.bytes();

@@ -14,8 +14,123 @@ export interface TarvelCoreModule {
   documentFileName(name: string): string;
   newDocument(name: string, railName: string): string;
   documentSummary(documentJson: string): string;
+
+  // Messages (core/i18n): catalogues come in as JSON text; every text goes through t().
+  messagesLocales(): string;
+  messagesLoad(locale: string, catalogueJson: string): string;
+  messagesHas(locale: string): boolean;
+  messagesSetLocale(locale: string): boolean;
+  t(key: string, paramsJson: string): string;
+  tn(key: string, n: number, paramsJson: string): string;
+  chooseStartLocale(inputJson: string): string;
+  /** {changed, document?}: other languages' default names in the current language. */
+  localiseDefaultNames(documentJson: string): string;
+
+  // ---- Catalog (core/wasm/catalog_bindings.cpp) ----
+  // The module keeps one catalog: the built-in list until catalogApplyOverlay lays the service's
+  // answer over it. Names, labels, meta lines and group titles are in the messages' current
+  // language (messagesLoad, messagesSetLocale).
+
+  /** Every built-in entry in catalog order: CatalogEntryJson[] as JSON. */
+  catalogBuiltin(): string;
+  /** The catalog in force (built-in plus overlay): CatalogEntryJson[] as JSON. */
+  catalogEntries(): string;
+  /**
+   * Lays the text of the service's `/api/catalog` answer ({data: [entries]}) over the built-in
+   * catalog. Answers CatalogOverlayJson; when `ok` is false the built-in catalog stays in force.
+   */
+  catalogApplyOverlay(answerText: string): string;
+  /** The organisation's own appliance records (a JSON list); answers {count}. */
+  catalogSetOwnAppliances(recordsJson: string): string;
+  /** The sidebar's groups for CatalogSidebarQuery (JSON); answers CatalogSidebarJson. */
+  catalogSidebar(queryJson: string): string;
+  /** The entry with this slug (catalog first, then own appliances) as CatalogEntryJson, or "null". */
+  catalogEntry(slug: string): string;
+  /** The slug (a JSON string) of the first entry of `kind` whose spec equals the given one, or "null". */
+  catalogSlugWithSpec(kind: string, specJson: string): string;
+  /** The offer shown for an entry and its price in UAH: {offer: CatalogOfferJson | null, price: number | null}. */
+  catalogOffer(slug: string): string;
+  /**
+   * The records an entry becomes in a document (documentJson: the current document's text).
+   * Options: {position} for a rail device, {at: {x, y}} for a terminal bar or source,
+   * {fixtureId, intoLight} for an appliance, {teeth: [{conductor, terminals}]} for a comb.
+   * Answers CatalogNewRecordsJson.
+   */
+  catalogNewRecords(documentJson: string, slug: string, optionsJson: string): string;
+
   /** The live engine (core/wasm/engine_bindings.cpp): one per worker or inline client. */
   Engine: new () => EngineInstance;
+}
+
+export type CatalogLanguage = "uk" | "en" | "de" | "pl";
+
+export interface CatalogOfferJson {
+  price: number | null;
+  currency: string;
+  [field: string]: unknown;
+}
+
+export interface CatalogEntryJson {
+  kind: string;
+  slug: string;
+  /** Ukrainian, the base language. */
+  name: string;
+  names: Partial<Record<CatalogLanguage, string>> & Record<string, string>;
+  spec: Record<string, unknown>;
+  offers?: CatalogOfferJson[];
+  manufacturer?: string;
+  [field: string]: unknown;
+}
+
+export interface CatalogOverlayJson {
+  ok: boolean;
+  error?: string;
+  merged: number;
+  replaced: number;
+  added: number;
+  skipped: number;
+  count: number;
+}
+
+export interface CatalogSidebarQuery {
+  search?: string;
+  /** One of the category ids, or all when absent. */
+  category?: string;
+  /** List every member of a family even while the search is empty. */
+  expandFamilies?: boolean;
+}
+
+export interface CatalogListItemJson {
+  slug: string;
+  kind: string;
+  name: string;
+  short: string;
+  meta: string;
+  /** How many entries this item stands for when it represents a collapsed family. */
+  family?: number;
+}
+
+export interface CatalogGroupJson {
+  id: "protection" | "switching" | "monitoring" | "outlets" | "automation" | "busbars" | "sources" | "heating" | "appliances";
+  title: string;
+  items: CatalogListItemJson[];
+}
+
+export interface CatalogSidebarJson {
+  ok: boolean;
+  error?: string;
+  groups?: CatalogGroupJson[];
+  /** The user's own appliances whose names match the search. */
+  mine?: CatalogListItemJson[];
+}
+
+export interface CatalogNewRecordsJson {
+  ok: boolean;
+  error?: string;
+  /** A device, a terminal bar, one or three combs, a source or an appliance record. */
+  records?: Record<string, unknown>[];
+  /** Sources only: where the source goes in `sources` (a grid after the last grid). */
+  insertAt?: number;
 }
 
 /**

@@ -1,22 +1,35 @@
-// The application shell: waits for the core, then shows the project opener.
+// The application shell: loads the core, installs its message lookup, chooses the interface
+// language, then shows the project opener.
 import { useEffect, useState } from 'react';
 
 import { type Core, loadCore } from '../core/core';
+import { installMessages, startLocale } from '../i18n/messages';
 import { OpenProjectPage } from './OpenProjectPage';
-import { pageLanguage } from './language';
+
+interface Ready {
+  core: Core;
+  locale: string;
+}
+
+async function boot(): Promise<Ready> {
+  const core = await loadCore();
+  installMessages({ lookup: core.messages });
+  const locale = await startLocale();
+  return { core, locale };
+}
 
 export function App() {
-  const [core, setCore] = useState<Core | null>(null);
+  const [ready, setReady] = useState<Ready | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(() => {
-    loadCore().then(setCore, (e: unknown) => {
-      console.error('[core]', e);
+    boot().then(setReady, (e: unknown) => {
+      console.error('[shell]', e);
       setFailure(String(e));
     });
   }, []);
 
   if (failure) return <p role="alert">{failure}</p>;
-  if (!core) return <p aria-busy="true">…</p>;
-  return <OpenProjectPage core={core} lang={pageLanguage()} />;
+  if (!ready) return <p aria-busy="true">…</p>;
+  return <OpenProjectPage core={ready.core} lang={ready.locale} />;
 }

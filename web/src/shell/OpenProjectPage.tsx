@@ -3,12 +3,11 @@
 import { type DragEvent, useState } from 'react';
 
 import type { Core, DocumentSummary, ReadAnswer } from '../core/core';
-import type { Language } from './language';
-import { pageText } from './page_text';
+import { loadAllCatalogues, t } from '../i18n/messages';
 
 interface Props {
   core: Core;
-  lang: Language;
+  lang: string;
 }
 
 interface Opened {
@@ -17,16 +16,23 @@ interface Opened {
 }
 
 export function OpenProjectPage({ core, lang }: Props) {
-  const text = pageText(lang);
   const [opened, setOpened] = useState<Opened | null>(null);
   const [dragging, setDragging] = useState(false);
 
   async function open(file: File) {
-    const answer = await core.readFile(
+    let answer = await core.readFile(
       { size: file.size, bytes: async () => new Uint8Array(await file.arrayBuffer()) },
       file.name,
       lang,
     );
+    // Default names written in another interface language read in this one; without all the
+    // catalogues the relabelling is skipped, never the opening.
+    if (answer.ok && (await loadAllCatalogues())) {
+      const relabelled = core.localiseDefaultNames(answer.document);
+      if (relabelled.changed && relabelled.document) {
+        answer = { ok: true, document: relabelled.document, summary: core.summary(relabelled.document) };
+      }
+    }
     setOpened({ fileName: file.name, answer });
   }
 
@@ -50,7 +56,7 @@ export function OpenProjectPage({ core, lang }: Props) {
         onDrop={onDrop}
       >
         <label className="button">
-          {text.openFile}
+          {t('projects.page.openFile')}
           <input
             type="file"
             accept=".json,application/json"
@@ -62,27 +68,30 @@ export function OpenProjectPage({ core, lang }: Props) {
             }}
           />
         </label>
-        <p>{text.dropHint}</p>
+        <p>{t('projects.summary.dropHint')}</p>
       </section>
       {opened && !opened.answer.ok && (
         <p role="alert" className="refusal" data-testid="refusal">
           {opened.answer.error}
         </p>
       )}
-      {opened && opened.answer.ok && <Summary summary={opened.answer.summary} lang={lang} />}
+      {opened && opened.answer.ok && <Summary summary={opened.answer.summary} />}
     </main>
   );
 }
 
-function Summary({ summary, lang }: { summary: DocumentSummary; lang: Language }) {
-  const text = pageText(lang);
+function Summary({ summary }: { summary: DocumentSummary }) {
+  const c = summary.counts;
   return (
     <article className="summary" data-testid="summary">
       <h2>{summary.name}</h2>
       <p>
-        {text.system(summary.phaseSystem, summary.nominalVoltageV)} · {text.counts(summary.counts)}
+        {t(summary.phaseSystem === 'three' ? 'projects.summary.three' : 'projects.summary.single', {
+          v: summary.nominalVoltageV,
+        })}{' '}
+        · {t('projects.summary.counts', { wires: c.wires, lines: c.lines, fixtures: c.fixtures, appliances: c.appliances })}
       </p>
-      <h3>{text.sources}</h3>
+      <h3>{t('projects.summary.sources')}</h3>
       <ul data-testid="sources">
         {summary.sources.map((s) => (
           <li key={s.id}>
@@ -93,16 +102,16 @@ function Summary({ summary, lang }: { summary: DocumentSummary; lang: Language }
       {summary.rails.map((rail) => (
         <section key={rail.id} className="rail" data-testid="rail">
           <h3>
-            {rail.name} — {text.modules(rail.usedModules, rail.modules)}
+            {rail.name} — {t('projects.summary.modules', { used: rail.usedModules, total: rail.modules })}
           </h3>
           <table>
             <thead>
               <tr>
-                <th>{text.device}</th>
-                <th>{text.kind}</th>
-                <th>{text.position}</th>
-                <th>{text.width}</th>
-                <th>{text.state}</th>
+                <th>{t('projects.summary.device')}</th>
+                <th>{t('projects.summary.kind')}</th>
+                <th>{t('projects.summary.position')}</th>
+                <th>{t('projects.summary.width')}</th>
+                <th>{t('projects.summary.state')}</th>
               </tr>
             </thead>
             <tbody>
