@@ -75,6 +75,8 @@ export interface TarvelCoreModule {
   /** 0 or less means no rating. */
   suggestCrossSection(ratedA: number): number;
   heatingCircuitAdvice(applianceJson: string, voltage: number): string;
+  /** The live engine (core/wasm/engine_bindings.cpp): one per worker or inline client. */
+  Engine: new () => EngineInstance;
 }
 
 export type CatalogLanguage = "uk" | "en" | "de" | "pl";
@@ -146,6 +148,20 @@ export interface CatalogNewRecordsJson {
   records?: Record<string, unknown>[];
   /** Sources only: where the source goes in `sources` (a grid after the last grid). */
   insertAt?: number;
+}
+
+/**
+ * The live engine: `handle` takes one protocol message (load, dispatch, play, pause) as JSON text
+ * and answers with the messages to post, a JSON array of {type: 'snapshot', snapshot} or
+ * {type: 'error', message}. `timerStep` is one step of the worker's 50 ms timer, to be called
+ * while `timerRunning()` is true. `delete` frees the instance.
+ */
+export interface EngineInstance {
+  handle(messageJson: string): string;
+  timerStep(elapsedS: number): string;
+  timerRunning(): boolean;
+  dispose(): void;
+  delete(): void;
 }
 
 export interface CoreModuleOptions {

@@ -1,0 +1,207 @@
+// tarvel apply: runs editing commands on a project file (one command, or a script of them, one per
+// line) exactly as the editor runs them, and writes the result as the editor saves a project.
+// Tests and templates build boards this way.
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "cli_io.h"
+#include "document/read_document.h"
+#include "document/write_document.h"
+#include "editing/command_table.h"
+#include "editing/document_store.h"
+#include "i18n/message_format.h"
+#include "i18n/messages.h"
+#include "json/json.h"
+
+#ifndef TARVEL_DEFAULT_LOCALES_DIR
+#define TARVEL_DEFAULT_LOCALES_DIR "assets/locales"
+#endif
+
+namespace tarvel::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "apply FILE COMMAND [JSON_ARGS] [-o OUT] [--lang uk|en|de|pl] [--locales DIR]\n"
+    "       tarvel apply FILE --script SCRIPT [-o OUT] [--lang uk|en|de|pl] [--locales DIR]";
+
+// A script or a catalogue larger than this is not something a person wrote.
+constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
+constexpr std::uintmax_t kMaxCatalogueBytes = 16u << 20;
+
+int usage(std::ostream& err) {
+  err << "Usage: tarvel " << kUsage << '\n';
+  return 2;
+}
+
+// The message catalogues: --locales, else $TARVEL_LOCALES_DIR, else the ones this tool was built
+// with.
+std::string localesDir(const ParsedArgs& args) {
+  if (const auto dir = args.value("--locales")) return *dir;
+  if (const char* env = std::getenv("TARVEL_LOCALES_DIR"); env && *env) return env;
+  return TARVEL_DEFAULT_LOCALES_DIR;
+}
+
+// Loads Ukrainian (every lookup falls back to it) and the chosen language, and makes that current.
+bool loadMessages(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::ostream& err) {
+  for (const std::string& locale : {std::string("uk"), lang}) {
+    if (messages.hasCatalogue(locale)) continue;
+    const std::string path = dir + "/" + locale + ".json";
+    const FileRead file = readFileBounded(path, kMaxCatalogueBytes);
+    if (!file.ok || file.size > kMaxCatalogueBytes) {
+      err << "Cannot read the message catalogue " << path << (file.error.empty() ? "" : ": " + file.error)
+          << " (--locales DIR names the folder)\n";
+      return false;
+    }
+    const auto loaded = messages.load(locale, file.bytes);
+    if (!loaded.ok) {
+      err << "The message catalogue " << path << " is damaged: " << loaded.error << '\n';
+      return false;
+    }
+  }
+  messages.setLocale(lang);
+  return true;
+}
+
+// The reader's messages from the same catalogues.
+MessageSource readerMessages(const i18n::Messages& messages, const std::string& lang) {
+  MessageSource source;
+  source.lang = lang;
+  source.lookup = [&messages, lang](std::string_view key, const Json& params) -> std::optional<std::string> {
+    const auto raw = messages.raw(lang, key);
+    if (!raw) return std::nullopt;
+    return i18n::formatMessage(*raw, params);
+  };
+  return source;
+}
+
+bool readProject(const std::string& path, const MessageSource& messages, Document& out, std::ostream& err) {
+  const FileRead file = readFileBounded(path, kMaxDocumentFileBytes);
+  if (!file.ok) {
+    err << file.error << '\n';
+    return false;
+  }
+  if (file.size > kMaxDocumentFileBytes) {
+    err << documentMessage("projects.files.tooLarge", Json::object(), messages) << '\n';
+    return false;
+  }
+  ReadResult read = readDocument(decodeUtf8Text(file.bytes), messages);
+  if (!read.ok) {
+    err << read.error << '\n';
+    return false;
+  }
+  out = std::move(read.document);
+  return true;
+}
+
+// Builds and runs one command; on refusal writes `where` and the reason and returns false.
+bool runCommand(editing::DocumentStore& store, const editing::CommandContext& context, const std::string& name,
+                const Json& args, const std::string& where, std::ostream& err) {
+  const editing::BuiltCommand built = editing::buildCommand(name, args, store.document(), context);
+  const editing::CommandResult r = built.ok() ? store.execute(*built.command) : built.error;
+  if (r.ok) return true;
+  err << where << r.reason << '\n';
+  return false;
+}
+
+// One command per line: {"command": NAME, "args": {...}}. Blank lines and lines starting with #
+// are skipped. The first refusal stops the script and nothing is written.
+int runScript(editing::DocumentStore& store, const editing::CommandContext& context, const std::string& path,
+              std::ostream& err) {
+  const FileRead file = readFileBounded(path, kMaxScriptBytes);
+  if (!file.ok) {
+    err << file.error << '\n';
+    return 1;
+  }
+  if (file.size > kMaxScriptBytes) {
+    err << path << ": the script is larger than 64 MB\n";
+    return 1;
+  }
+  const std::string text = decodeUtf8Text(file.bytes);
+  std::size_t lineNumber = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+    const JsonParseResult parsed = parseJson(line);
+    const Json& entry = parsed.value;
+    const auto command = parsed.ok && entry.is_object() ? entry.find("command") : entry.end();
+    const bool wellFormed = parsed.ok && entry.is_object() && command != entry.end() && command->is_string() &&
+                            (!entry.contains("args") || entry["args"].is_object()) &&
+                            entry.size() == (entry.contains("args") ? 2u : 1u);
+    if (!wellFormed) {
+      err << where << "a line holds one JSON object: {\"command\": NAME, \"args\": {...}}\n";
+      return 1;
+    }
+    const Json args = entry.contains("args") ? entry["args"] : Json::object();
+    if (!runCommand(store, context, command->get<std::string>(), args, where + command->get<std::string>() + ": ", err)) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runApply(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+  ArgsResult r = parseArgs(argv, {{"-o"}, {"--script"}, {"--lang"}, {"--locales"}});
+  if (!r.ok) {
+    err << r.error << '\n';
+    return 2;
+  }
+  const ParsedArgs& args = r.args;
+  const auto script = args.value("--script");
+  const std::size_t n = args.positional.size();
+  if (n == 0 || (script && n != 1) || (!script && (n < 2 || n > 3))) return usage(err);
+
+  const std::string lang = args.value("--lang").value_or("en");
+  if (lang != "uk" && lang != "en" && lang != "de" && lang != "pl") {
+    err << "Unknown language: " << lang << " (uk, en, de or pl)\n";
+    return 2;
+  }
+  i18n::Messages messages;
+  if (!loadMessages(localesDir(args), lang, messages, err)) return 2;
+
+  Json commandArgs = Json::object();
+  if (!script && n == 3) {
+    JsonParseResult parsed = parseJson(args.positional[2]);
+    if (!parsed.ok || !parsed.value.is_object()) {
+      err << "JSON_ARGS must be a JSON object, e.g. '{\"railId\": \"r1\"}'\n";
+      return 2;
+    }
+    commandArgs = std::move(parsed.value);
+  }
+
+  Document document;
+  if (!readProject(args.positional[0], readerMessages(messages, lang), document, err)) return 1;
+
+  const editing::CommandTexts texts(messages);
+  const editing::CommandContext context{texts, editing::builtinCatalogLookup()};
+  editing::DocumentStore store(texts, std::move(document));
+  if (script) {
+    if (const int code = runScript(store, context, *script, err); code != 0) return code;
+  } else if (!runCommand(store, context, args.positional[1], commandArgs, "", err)) {
+    return 1;
+  }
+
+  const std::string text = writeDocument(store.document());
+  if (const auto path = args.value("-o")) {
+    if (const auto failure = writeFileAtomically(*path, text)) {
+      err << *failure << '\n';
+      return 1;
+    }
+    return 0;
+  }
+  out << text;
+  return 0;
+}
+
+}  // namespace tarvel::cli

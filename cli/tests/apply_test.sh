@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# tarvel apply as a user meets it: commands and scripts on real files, refusals on stderr with exit
+# code 1, nothing written when a command is refused.
+set -uo pipefail
+bin="${TARVEL_BIN:?}"
+root="${TARVEL_SOURCE_ROOT:?}"
+here="$root/cli/tests/apply"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+passed=0
+failed=0
+
+# check NAME EXPECTED_CODE EXPECTED_STDOUT EXPECTED_STDERR -- COMMAND...
+check() {
+  local name="$1" code="$2" want_out="$3" want_err="$4"
+  shift 5
+  local out err rc
+  out="$("$@" 2>"$tmp/err")"
+  rc=$?
+  err="$(cat "$tmp/err")"
+  if [ "$rc" = "$code" ] && [ "$out" = "$want_out" ] && [ "$err" = "$want_err" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  exit %s (want %s)\n  stdout: %q\n  want:   %q\n  stderr: %q\n  want:   %q\n' \
+      "$name" "$rc" "$code" "$out" "$want_out" "$err" "$want_err"
+  fi
+}
+
+# expect NAME CONDITION...: a plain assertion on files.
+expect() {
+  local name="$1"
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $name"; fi
+}
+
+"$bin" new Garage -o "$tmp/empty.json"
+no_room="No room: the device overlaps another or goes past the end of the rail"
+
+check "one command" 0 "" "" -- \
+  "$bin" apply "$tmp/empty.json" PlaceDevice '{"slug": "breaker.c16.2p", "railId": "r1", "position": 16}' -o "$tmp/one.json"
+check "its result is a valid project" 0 "ok" "" -- "$bin" validate "$tmp/one.json"
+expect "the breaker is on the rail" grep -q '"id": "qf1"' "$tmp/one.json"
+
+check "a refused command" 1 "" "$no_room" -- \
+  "$bin" apply "$tmp/one.json" PlaceDevice '{"slug": "breaker.c16.2p", "railId": "r1", "position": 17}' -o "$tmp/refused.json"
+expect "a refused command writes nothing" test ! -e "$tmp/refused.json"
+check "refusals speak the chosen language" 1 "" "Рейку не знайдено" -- \
+  "$bin" apply "$tmp/one.json" RemoveRail '{"railId": "r9"}' --lang uk
+check "in German" 1 "" "Hutschiene nicht gefunden" -- "$bin" apply "$tmp/one.json" RemoveRail '{"railId": "r9"}' --lang de
+check "an unknown command" 1 "" "Unknown command: Explode" -- "$bin" apply "$tmp/one.json" Explode
+check "a misspelt argument" 1 "" "Invalid argument “railid” of RemoveRail" -- \
+  "$bin" apply "$tmp/one.json" RemoveRail '{"railid": "r1"}'
+check "arguments that are not an object" 2 "" "JSON_ARGS must be a JSON object, e.g. '{\"railId\": \"r1\"}'" -- \
+  "$bin" apply "$tmp/one.json" RemoveRail '["r1"]'
+check "a command without arguments" 0 "" "" -- "$bin" apply "$tmp/one.json" AddRail -o "$tmp/two-rails.json"
+expect "the rail was added" grep -q '"id": "r2"' "$tmp/two-rails.json"
+check "an unknown language" 2 "" "Unknown language: fr (uk, en, de or pl)" -- "$bin" apply "$tmp/one.json" AddRail --lang fr
+check "no command" 2 "" "Usage: tarvel apply FILE COMMAND [JSON_ARGS] [-o OUT] [--lang uk|en|de|pl] [--locales DIR]
+       tarvel apply FILE --script SCRIPT [-o OUT] [--lang uk|en|de|pl] [--locales DIR]" -- "$bin" apply "$tmp/one.json"
+check "missing catalogues" 2 "" \
+  "Cannot read the message catalogue $tmp/none/uk.json: No such file: $tmp/none/uk.json (--locales DIR names the folder)" -- \
+  "$bin" apply "$tmp/one.json" AddRail --locales "$tmp/none"
+check "a missing project" 1 "" "No such file: $tmp/none.json" -- "$bin" apply "$tmp/none.json" AddRail
+
+# Without -o the document goes to stdout, exactly as it is written to a file.
+"$bin" apply "$tmp/one.json" AddRail >"$tmp/stdout.json"
+expect "stdout holds the same text as -o" cmp -s "$tmp/stdout.json" "$tmp/two-rails.json"
+
+# A script builds a whole board; the result is compared with the expected file.
+check "a script" 0 "" "" -- "$bin" apply "$tmp/empty.json" --script "$here/board.script" -o "$tmp/board.json"
+expect "the script builds the expected board" cmp -s "$tmp/board.json" "$here/board.tarvel.json"
+
+# A refusal stops the script; the target keeps its old content.
+cp "$tmp/one.json" "$tmp/target.json"
+printf '%s\n' '{"command": "AddRail", "args": {"modules": 12}}' '' \
+  '{"command": "PlaceDevice", "args": {"slug": "breaker.c16.2p", "railId": "r1", "position": 17}}' \
+  '{"command": "AddRail"}' >"$tmp/stops.script"
+check "a refusal in a script" 1 "" "$tmp/stops.script:3: PlaceDevice: $no_room" -- \
+  "$bin" apply "$tmp/one.json" --script "$tmp/stops.script" -o "$tmp/target.json"
+expect "the target is untouched" cmp -s "$tmp/target.json" "$tmp/one.json"
+printf '%s\n' '{"command": "AddRail"}' 'AddRail' >"$tmp/bad.script"
+check "a line that is not a command" 1 "" \
+  "$tmp/bad.script:2: a line holds one JSON object: {\"command\": NAME, \"args\": {...}}" -- \
+  "$bin" apply "$tmp/one.json" --script "$tmp/bad.script"
+check "a script and a command at once" 2 "" "Usage: tarvel apply FILE COMMAND [JSON_ARGS] [-o OUT] [--lang uk|en|de|pl] [--locales DIR]
+       tarvel apply FILE --script SCRIPT [-o OUT] [--lang uk|en|de|pl] [--locales DIR]" -- \
+  "$bin" apply "$tmp/one.json" AddRail --script "$tmp/bad.script"
+
+# Writing over the file that was read replaces it whole.
+cp "$tmp/one.json" "$tmp/inplace.json"
+check "in place" 0 "" "" -- "$bin" apply "$tmp/inplace.json" RemoveDevice '{"deviceId": "qf1"}' -o "$tmp/inplace.json"
+expect "the device is gone" bash -c "! grep -q '\"id\": \"qf1\"' '$tmp/inplace.json'"
+check "the file is still a project" 0 "ok" "" -- "$bin" validate "$tmp/inplace.json"
+
+echo "apply: $passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,59 @@
+// One table from command name to handler: the web client, the command-line tool, templates and
+// tests all build commands by name from JSON arguments, so a command is called the same way
+// everywhere.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "catalog/catalog_entry.h"
+#include "editing/command.h"
+#include "editing/command_texts.h"
+#include "json/json.h"
+
+namespace tarvel::editing {
+
+// Finds a catalog product by slug.
+using ItemLookup = std::function<std::optional<CatalogEntry>(std::string_view slug)>;
+
+// Looks slugs up in a catalog, then among the user's own appliances.
+ItemLookup catalogLookup(std::shared_ptr<const Catalog> catalog, std::vector<CatalogEntry> own = {});
+// The built-in catalog.
+ItemLookup builtinCatalogLookup();
+
+struct CommandContext {
+  CommandTexts texts;
+  ItemLookup findItem;  // may be empty: then only items given whole (`item`) can be placed
+};
+
+// A built command, or why the name or the arguments do not make one (a refusal like any other).
+struct BuiltCommand {
+  CommandPtr command;
+  CommandResult error;
+
+  bool ok() const { return command != nullptr; }
+};
+
+struct CommandInfo {
+  std::string_view name;
+  std::string_view args;  // the arguments as a JSON sketch, for help texts and the facade's list
+  BuiltCommand (*build)(const Json& args, const Document& current, const CommandContext& context);
+};
+
+// Every command, in the order of the help text.
+const std::vector<CommandInfo>& commandTable();
+const CommandInfo* findCommand(std::string_view name);
+
+// Builds the named command. `current` is the document it is meant for: arguments that may be
+// left out and depend on the board (the first free position for a device) are settled against it.
+// Unknown names and bad arguments come back as refusals (commands.unknownCommand,
+// commands.badArgument), never as exceptions.
+BuiltCommand buildCommand(std::string_view name, const Json& args, const Document& current,
+                          const CommandContext& context);
+
+}  // namespace tarvel::editing

@@ -1,0 +1,126 @@
+// The editing session (see session.h).
+#include "editing/session.h"
+
+#include "document/new_document.h"
+#include "document/read_document.h"
+#include "document/write_document.h"
+
+namespace tarvel::editing {
+namespace {
+
+Json nullable(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+
+void putRefusal(Json& out, const CommandResult& r) {
+  out["reason"] = r.reason;
+  out["key"] = r.key;
+  out["params"] = r.params.is_object() ? r.params : Json::object();
+}
+
+}  // namespace
+
+Session::Session(const i18n::Messages& messages)
+    : context_{CommandTexts(messages), {}},
+      store_(CommandTexts(messages), newDocument()),
+      catalog_(std::shared_ptr<const Catalog>(&builtinCatalog(), [](const Catalog*) {})) {
+  refreshLookup();
+}
+
+void Session::refreshLookup() { context_.findItem = catalogLookup(catalog_, own_); }
+
+Json Session::setCatalogOverlay(const Json& serviceAnswer) {
+  CatalogOverlay overlay = overlayCatalog(builtinCatalog(), serviceAnswer);
+  if (!overlay.ok) return {{"ok", false}, {"error", overlay.error}};
+  catalog_ = std::make_shared<const Catalog>(std::move(overlay.catalog));
+  refreshLookup();
+  return {{"ok", true},
+          {"merged", overlay.merged},
+          {"replaced", overlay.replaced},
+          {"added", overlay.added},
+          {"skipped", overlay.skipped}};
+}
+
+void Session::setOwnAppliances(const Json& records) {
+  own_ = ownApplianceEntries(records);
+  refreshLookup();
+}
+
+Json Session::load(std::string_view documentText, const MessageSource& readerMessages) {
+  ReadResult read = readDocument(documentText, readerMessages);
+  if (!read.ok) {
+    Json out = {{"ok", false}, {"error", read.error}};
+    if (read.issue) out["issue"] = issueToJson(*read.issue);
+    return out;
+  }
+  store_.load(std::move(read.document));
+  return {{"ok", true}};
+}
+
+bool Session::relabel(std::string_view documentText) {
+  ReadResult read = readDocument(documentText);
+  if (!read.ok) return false;
+  store_.relabel(std::move(read.document));
+  return true;
+}
+
+Json Session::apply(std::string_view name, const Json& args) {
+  Json out = {{"ok", false}};
+  bool changed = false;
+  if (store_.locked()) {
+    // The lock speaks first: a view-only project refuses every command, whatever its arguments.
+    store_.setLastError(*store_.lockedReason());
+    putRefusal(out, CommandResult::refused(*store_.lockedReason(), "document.viewOnly"));
+  } else {
+    const BuiltCommand built = buildCommand(name, args, store_.document(), context_);
+    if (!built.ok()) {
+      store_.setLastError(built.error.reason);
+      putRefusal(out, built.error);
+    } else {
+      const auto created = built.command->idFor(store_.document());
+      const auto before = store_.version();
+      const CommandResult r = store_.execute(*built.command);
+      out["ok"] = r.ok;
+      if (!r.ok) putRefusal(out, r);
+      changed = store_.version() != before;
+      if (changed && created) out["id"] = *created;
+    }
+  }
+  out["changed"] = changed;
+  out["version"] = store_.version();
+  return out;
+}
+
+Json Session::check(std::string_view name, const Json& args) const {
+  Json out = {{"ok", false}};
+  const BuiltCommand built = buildCommand(name, args, store_.document(), context_);
+  if (!built.ok()) {
+    putRefusal(out, built.error);
+    return out;
+  }
+  const CommandResult r = built.command->validate(store_.document());
+  out["ok"] = r.ok;
+  out["label"] = built.command->label();
+  if (!r.ok) putRefusal(out, r);
+  return out;
+}
+
+Json Session::state() const {
+  return {{"version", store_.version()},
+          {"undoLabel", nullable(store_.undoLabel())},
+          {"redoLabel", nullable(store_.redoLabel())},
+          {"lastError", nullable(store_.lastError())},
+          {"lastErrorSerial", store_.lastErrorSerial()},
+          {"locked", store_.locked()},
+          {"lockedReason", nullable(store_.lockedReason())}};
+}
+
+Json Session::documentJson() const { return documentToJson(store_.document()); }
+
+std::string Session::documentText() const { return writeDocument(store_.document()); }
+
+Json Session::commandList() {
+  Json list = Json::array();
+  for (const auto& c : commandTable()) list.push_back({{"name", c.name}, {"args", c.args}});
+  return list;
+}
+
+}  // namespace tarvel::editing

@@ -1,0 +1,76 @@
+// A project being edited, driven by command names with JSON arguments: the current document, its
+// history, the lock and the last refusal. The web client holds one through the WebAssembly facade
+// and never edits a document itself; answers are JSON values shaped for it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "document/read_issue.h"
+#include "editing/command_table.h"
+#include "editing/document_store.h"
+#include "i18n/messages.h"
+#include "json/json.h"
+
+namespace tarvel::editing {
+
+class Session {
+ public:
+  // Starts with the empty project. The catalogues are not copied: `messages` must outlive the
+  // session; commands and labels follow its current locale.
+  explicit Session(const i18n::Messages& messages);
+
+  // How `slug` arguments find catalog products: the built-in catalog until told otherwise.
+  void setItemLookup(ItemLookup lookup) { context_.findItem = std::move(lookup); }
+  // Lays the service's catalog answer over the built-in catalog for slug lookups: {ok, merged,
+  // replaced, added, skipped} or {ok: false, error} (the built-in catalog stays).
+  Json setCatalogOverlay(const Json& serviceAnswer);
+  // The organisation's own appliances (service records), found by their custom.… slugs.
+  void setOwnAppliances(const Json& records);
+
+  // Opens a project from its text: {ok: true} or {ok: false, error, issue?}. History is emptied;
+  // a refused text leaves the current project as it was.
+  Json load(std::string_view documentText, const MessageSource& readerMessages = {});
+  void load(Document document) { store_.load(std::move(document)); }
+  // Replaces the document without an undo step (default names in the user's language). False when
+  // the text is not a readable document.
+  bool relabel(std::string_view documentText);
+
+  // Runs a command: {ok, reason?, key?, params?, changed, version, id?}. `id` is the element the
+  // command created, when it creates one. Unknown names and bad arguments are refusals too.
+  Json apply(std::string_view name, const Json& args);
+  // The same without running it (to grey out actions, preview targets): {ok, reason?, key?,
+  // params?, label?}.
+  Json check(std::string_view name, const Json& args) const;
+
+  bool undo() { return store_.undo(); }
+  bool redo() { return store_.redo(); }
+  void beginEdit(std::string key) { store_.beginEdit(std::move(key)); }
+  void endEdit(std::string_view key) { store_.endEdit(key); }
+  void setLocked(bool locked) { store_.setLocked(locked); }
+  void setLastError(std::optional<std::string> message) { store_.setLastError(std::move(message)); }
+
+  // {version, undoLabel, redoLabel, lastError, lastErrorSerial, locked, lockedReason}; labels and
+  // reasons are null when there are none.
+  Json state() const;
+
+  Json documentJson() const;
+  std::string documentText() const;  // as the project file is written
+  const DocumentStore& store() const { return store_; }
+
+  // [{name, args}] of every command.
+  static Json commandList();
+
+ private:
+  void refreshLookup();
+
+  CommandContext context_;
+  DocumentStore store_;
+  std::shared_ptr<const Catalog> catalog_;
+  std::vector<CatalogEntry> own_;
+};
+
+}  // namespace tarvel::editing

@@ -1,0 +1,93 @@
+// The session the web client drives: commands by name, answers as JSON, undo and state.
+#include <gtest/gtest.h>
+
+#include "document/write_document.h"
+#include "editing/session.h"
+#include "editing_fixtures.h"
+
+namespace tarvel::editing {
+namespace {
+
+using testing::englishMessages;
+
+Json args(const char* text) { return parseJson(text).value; }
+
+Session session() { return Session(englishMessages()); }
+
+TEST(Session, AppliesByNameAndAnswersWithTheNewElementsId) {
+  Session s = session();
+  const Json placed = s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p", "railId": "r1", "position": 0})"));
+  EXPECT_EQ(placed, args(R"({"ok": true, "id": "qf1", "changed": true, "version": 1})"));
+  const Json again = s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p", "railId": "r1", "position": 0})"));
+  EXPECT_EQ(again["ok"], false);
+  EXPECT_EQ(again["key"], "commands.noRoomOnRail");
+  EXPECT_EQ(again["reason"], "No room: the device overlaps another or goes past the end of the rail");
+  EXPECT_EQ(again["changed"], false);
+  EXPECT_EQ(again["version"], 1);
+  const Json st = s.state();
+  EXPECT_EQ(st["lastError"], again["reason"]);
+  EXPECT_EQ(st["undoLabel"], "Place “MCB 1P C16”") << "catalog names in the interface language";
+  EXPECT_EQ(st["redoLabel"], nullptr);
+}
+
+TEST(Session, UndoRedoAndLabelsWithNames) {
+  Session s = session();
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p"})"))["ok"], true);
+  ASSERT_EQ(s.apply("RemoveDevice", args(R"({"deviceId": "qf1"})"))["ok"], true);
+  EXPECT_EQ(s.state()["undoLabel"], "Delete QF1");
+  ASSERT_TRUE(s.undo());
+  EXPECT_EQ(s.state()["redoLabel"], "Delete QF1");
+  EXPECT_EQ(s.documentJson()["panel"]["rails"][0]["devices"].size(), 1u);
+  ASSERT_TRUE(s.redo());
+  EXPECT_TRUE(s.documentJson()["panel"]["rails"][0]["devices"].empty());
+  EXPECT_EQ(s.state()["version"], 4);
+}
+
+TEST(Session, CheckIsADryRun) {
+  Session s = session();
+  const Json ok = s.check("AddRail", args(R"({"modules": 24})"));
+  EXPECT_EQ(ok, args(R"({"ok": true, "label": "Add rail"})"));
+  const Json bad = s.check("AddRail", args(R"({"modules": 2})"));
+  EXPECT_EQ(bad["reason"], "A rail is 4 to 72 modules long");
+  EXPECT_EQ(bad["params"], args(R"({"min": 4, "max": 72})"));
+  EXPECT_EQ(s.state()["version"], 0);
+  EXPECT_EQ(s.state()["lastError"], nullptr);
+}
+
+TEST(Session, LockedRefusesEverythingWithTheViewOnlyMessage) {
+  Session s = session();
+  s.setLocked(true);
+  const Json r = s.apply("Explode", Json::object());
+  EXPECT_EQ(r["reason"], "View only: your role in this organisation does not allow changing the project");
+  EXPECT_EQ(s.state()["locked"], true);
+}
+
+TEST(Session, LoadKeepsTheCurrentProjectWhenTheTextIsRefused) {
+  Session s = session();
+  ASSERT_EQ(s.apply("AddRail", Json::object())["ok"], true);
+  const Json refused = s.load("{\"schemaVersion\": 2}");
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["issue"]["code"], "version");
+  EXPECT_EQ(s.documentJson()["panel"]["rails"].size(), 2u);
+  EXPECT_EQ(s.state()["undoLabel"], "Add rail");
+  const std::string text = writeDocument(testing::board().rail("r7").doc());
+  EXPECT_EQ(s.load(text), args(R"({"ok": true})"));
+  EXPECT_EQ(s.state()["undoLabel"], nullptr);
+  EXPECT_EQ(s.documentText(), text);
+}
+
+TEST(Session, SlugsFindTheServicesEntriesOnceItsCatalogIsLaidOver) {
+  Session s = session();
+  const Json place = args(R"({"slug": "breaker.test.c13"})");
+  EXPECT_EQ(s.apply("PlaceDevice", place)["reason"], "Not in the catalogue: breaker.test.c13");
+  const Json answer = args(R"({"data": [{"kind": "breaker", "slug": "breaker.test.c13", "name": "Тест",
+      "names": {"en": "Test breaker"},
+      "spec": {"kind": "breaker", "poles": "1P", "curve": "C", "ratedA": 13, "widthModules": 1}}]})");
+  EXPECT_EQ(s.setCatalogOverlay(answer)["added"], 1);
+  EXPECT_EQ(s.apply("PlaceDevice", place)["ok"], true);
+  EXPECT_EQ(s.state()["undoLabel"], "Place “Test breaker”");
+  EXPECT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p"})"))["ok"], true) << "built-in entries stay";
+}
+
+}  // namespace
+}  // namespace tarvel::editing

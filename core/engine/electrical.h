@@ -1,0 +1,200 @@
+// Energisation and current flow over one topology: which nets each source reaches through its
+// phase and its neutral, their voltages, shorts and their currents, the loads with their phasors
+// and paths, edge currents, voltage drop, source currents and powers, and earth potentials.
+// A network-walking model, not a nodal solver: a source reaches what its breadth-first trees
+// reach; load currents follow from power at the source's voltage.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "document/document.h"
+#include "engine/diagnostic.h"
+#include "engine/engine_state.h"
+#include "engine/phasor.h"
+#include "engine/search_tree.h"
+#include "engine/topology.h"
+
+namespace tarvel::engine {
+
+// One AC voltage source per phase of a running source.
+struct Feed {
+  std::string key;  // source id, or `<sourceId>#<phase>` for a three-phase source
+  int source = -1;
+  int phase = 0;  // 0..2
+  double voltageV = 0;
+  double impedanceOhm = 0;
+  int lTerminal = -1;
+  int nTerminal = -1;
+  bool synchronised = false;  // runs in step with the grid: a grid, or a station passing it through
+  int parallelGroup = -1;     // inverters working as one system share a group
+
+  bool operator==(const Feed&) const = default;
+};
+
+struct Short {
+  int source = -1;
+  int feed = -1;
+  int net = -1;  // the net at the fault point
+  double currentA = 0;
+  std::vector<int> pathFromFault;  // edges: the supply side from the fault to the source, then the return
+  bool outOfSync = false;
+  int outOfSyncWith = -1;  // the other source
+  double loopVoltageV = 0;
+  std::vector<int> batteries;
+};
+
+// Where a load between two terminals is supplied from, and the path its current takes.
+struct Supply {
+  int feed = -1;
+  int source = -1;
+  double voltageV = 0;
+  int phase = 0;
+  int lNet = -1;
+  int nNet = -1;
+  std::vector<int> path;    // from the load's phase net back to the source, then from its neutral net
+  std::vector<int> owners;  // distinct owners on the path, in path order
+  std::vector<int> resistive;  // the path's edges that have resistance (cable cores)
+  bool shorted = false;     // a short of this source sits on the load's phase or neutral net
+  // How the load's current is shared when its source works in a parallel group: each member on
+  // the same phase takes an equal part along its own path. Empty when the source works alone.
+  struct Share {
+    int source = -1;
+    std::vector<int> path;
+  };
+  std::vector<Share> parallelShares;
+};
+
+enum class LoadKind : std::uint8_t { Appliance, Station, Generation };
+
+struct Load {
+  LoadKind kind = LoadKind::Appliance;
+  int owner = -1;  // appliance index, or source index for station and generation loads
+  int slot = 0;    // 0 for the first or only phase, 1 and 2 for `#L2` and `#L3`
+  int source = -1;
+  double powerW = 0;
+  double currentA = 0;
+  Phasor phasor;
+  bool inrush = false;
+  double voltageV = 0;  // at the load, after the drop along its path
+  int phase = 0;
+  const Supply* supply = nullptr;
+};
+
+struct LineSource {
+  int source = -1;
+  std::vector<int> path;
+};
+
+struct Electrical {
+  // Energisation: fixed while the topology and the feeds stay the same.
+  std::vector<Feed> feeds;                      // registered ones, in registration order
+  std::vector<std::vector<int>> energizedBy;    // per net: sources whose phase reaches it
+  std::vector<std::vector<int>> neutralOf;      // per net: sources whose neutral reaches it
+  std::vector<double> netVoltage;               // per net, 0 when no phase reaches it
+  std::vector<int> netPhase;                    // per net, -1 when none
+  std::vector<Short> shorts;
+  std::vector<std::optional<LineSource>> lineSource;  // per line
+  std::vector<char> earthedSources;  // per source
+  std::vector<char> earthNet;        // per net: bonded to a source's earth
+  std::vector<double> earthV;        // per net, NaN when not set
+  std::vector<Diagnostic> diagnostics;
+
+  // Current flow: recomputed every solve.
+  std::vector<Load> loads;
+  std::vector<int> applianceFirstLoad;  // per appliance: index of its first load, -1 when unsupplied
+  std::vector<double> edgeCurrent;      // per topology edge
+  std::vector<double> sourceCurrent;    // per source
+  std::vector<double> sourcePowerW;     // per source
+  std::vector<double> ownerCurrentA;    // per owner (devices, then lines)
+  std::vector<std::vector<int>> loadsThrough;  // per owner: loads whose path passes it
+
+  bool energised(int net) const { return net >= 0 && !energizedBy[net].empty(); }
+};
+
+// What a solve reads besides the topology.
+struct SolveInputs {
+  const Document* document = nullptr;
+  const NetworkPlan* plan = nullptr;
+  const Topology* topology = nullptr;
+  std::uint64_t topologyVersion = 0;  // changes whenever the topology was rebuilt
+  const EngineState* state = nullptr;
+  const LineNames* lineNames = nullptr;
+  double nominalV = 230;
+};
+
+// Computes `Electrical`, keeping what did not change: search trees while the topology is the
+// same, the energisation and every load's supply path while the feeds are the same too.
+class ElectricalSolver {
+ public:
+  const Electrical& solve(const SolveInputs& in);
+  const Electrical& result() const { return result_; }
+  // Counts the energisations computed; changes exactly when the energisation did.
+  std::uint64_t energisationCount() const { return energisations_; }
+  const SearchTree& tree(int rootNet);
+
+  // Supply lookup between two terminals (-1 when a terminal is unknown), skipping one source.
+  const Supply* supplyBetween(int lTerminal, int nTerminal, int excludeSource = -1);
+
+ private:
+  std::vector<Feed> computeFeeds(const SolveInputs& in);
+  void energise(const SolveInputs& in, std::vector<Feed> feeds);
+  void registerFeeds(const SolveInputs& in);
+  void findShorts(const SolveInputs& in);
+  void registerDcSources(const SolveInputs& in);
+  void checkBackfeed(const SolveInputs& in);
+  void registerGridTieInverters(const SolveInputs& in);
+  void findLineSources(const SolveInputs& in);
+  void findEarth(const SolveInputs& in);
+
+  void flow(const SolveInputs& in);
+  void addApplianceLoads(const SolveInputs& in);
+  void addStationInputLoads(const SolveInputs& in);
+  void addGridTieGeneration(const SolveInputs& in);
+  void addDcFlows(const SolveInputs& in);
+  void routeLoads(const SolveInputs& in);
+
+  Short shortAlongPath(const Feed& feed, int feedIndex, int towardsNet, const SolveInputs& in);
+  Short shortBetweenPhases(const Feed& e, int ei, const Feed& t, bool outOfSync, const SolveInputs& in);
+  double pathResistance(const std::vector<int>& path) const;
+
+  // Per appliance, while the energisation stays the same: its supplies (one, or three for a
+  // three-phase appliance) and the unit phasor of each at the appliance's power factor.
+  struct ApplianceRoute {
+    bool known = false;
+    bool supplied = false;
+    int phases = 0;
+    const Supply* supplies[3] = {nullptr, nullptr, nullptr};
+    Phasor unit[3];
+  };
+  const ApplianceRoute& routeOf(const SolveInputs& in, int appliance);
+
+  const Topology* topology_ = nullptr;
+  std::vector<ApplianceRoute> routes_;
+  std::uint64_t topologyStamp_ = 0;
+  std::unordered_map<int, std::unique_ptr<SearchTree>> trees_;
+  std::unordered_map<std::uint64_t, std::unique_ptr<Supply>> supplies_;
+  std::vector<const SearchTree*> phaseTrees_;    // per registered feed
+  std::vector<const SearchTree*> neutralTrees_;  // per registered feed
+  std::vector<int> feedLNet_, feedNNet_;
+  std::vector<Feed> lastFeeds_;
+  std::unordered_map<std::string, int> parallelGroups_;
+  bool energised_ = false;
+  bool groupsKnown_ = false;
+  std::uint64_t energisations_ = 0;
+  Electrical result_;
+  std::vector<Phasor> edgeSum_;
+  // The loads routed last, and the energisation they were routed on: the same loads on the same
+  // network give the same currents, so a steady tick skips the routing.
+  std::vector<Load> routedLoads_;
+  std::uint64_t routedEnergisation_ = 0;
+  std::vector<std::array<Phasor, 3>> sourcePhaseSum_;
+  std::vector<int> loadSeen_;
+};
+
+}  // namespace tarvel::engine

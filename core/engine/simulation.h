@@ -1,0 +1,151 @@
+// A document turned into a live network: time advances in ticks; each tick applies due commands,
+// updates appliance profiles, solves the network, lets devices and sources settle, and integrates
+// the energy meters. Pure: time and commands come from the caller.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "document/document.h"
+#include "engine/diagnostic.h"
+#include "engine/electrical.h"
+#include "engine/engine_command.h"
+#include "engine/engine_options.h"
+#include "engine/engine_state.h"
+#include "engine/network_plan.h"
+#include "engine/snapshot.h"
+#include "engine/topology.h"
+
+namespace tarvel::engine {
+
+class Simulation;
+
+struct SimulationResult {
+  std::unique_ptr<Simulation> simulation;  // null when refused
+  std::string error;
+};
+
+class Simulation final : private LineNames {
+ public:
+  // Builds the engine for a document, or refuses invalid options with the engine's error text.
+  static SimulationResult create(std::shared_ptr<const Document> document, const SimulationOptions& options = {});
+
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+  ~Simulation() override;
+
+  // The last snapshot built (after construction, a scenario load or an advance).
+  const Snapshot& snapshot() const { return snapshot_; }
+
+  // Queues a command; it is applied at the start of the next tick.
+  void dispatch(EngineCommand command);
+
+  // Replays the document's scenario from now on; an unknown id is refused with the engine's text.
+  std::optional<std::string> loadScenario(const std::string& id);
+
+  // Runs max(1, round(seconds / tickS)) ticks and builds the snapshot.
+  void advance(double seconds);
+
+  double timeS() const { return state_.timeS; }
+  const SimulationOptions& options() const { return options_; }
+  const Document& document() const { return *document_; }
+  const NetworkPlan& plan() const { return plan_; }
+  const Topology& topology() const { return *topology_; }
+  const Electrical& electrical() const { return solver_.result(); }
+  const EngineState& state() const { return state_; }
+  const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+  // How many times the topology was built (it is rebuilt only when a contact or join changed).
+  std::uint64_t topologyBuilds() const { return topologyBuilds_; }
+
+  // Power through a device or line: the loads whose path passes it, without those fed by a station
+  // whose own input load passes it too (that input already carries them).
+  double powerThrough(int owner) const;
+
+ private:
+  Simulation(std::shared_ptr<const Document> document, const SimulationOptions& options);
+  std::string_view nameOf(std::string_view id) const override;
+
+  void construct();
+  void tick(double dt);
+  void solve();
+  void settle(double dt);
+  void applyDueCommands();
+  void applyCommand(const EngineCommand& command);
+  void updateProfiles(bool allowInrush);
+  void endInrush();
+  void integrateMeters(double dt);
+  void collectDiagnostics();
+  void designChecks(std::vector<Diagnostic>& out) const;
+  void buildSnapshot();
+  MetersSnapshot metersSnapshot() const;
+  // The residual current a residual device measures, in mA.
+  double residualMa(int device) const;
+  bool earthedForLeakage(int source) const;
+
+  // The settle pipeline; each step reports whether it changed anything.
+  bool protectionStep(double dt);
+  bool auxiliaryRelayStep(double dt);
+  bool sourceStep(double dt);
+  bool controlStep(double dt);
+  bool generatorStep(double dt);
+  bool transferStep(double dt);
+  // Grid-tie inverter statuses noted after a tick (raising events on changes that matter).
+  void noteGridTieStatus(bool raiseEvents);
+  void updateInverterBanks();
+  void setStationStartModes();
+
+  // The one setter of device states used by commands: drops thermal memory and raises an event.
+  void setDeviceState(int device, const std::string& to);
+  void raise(const std::string& type, const std::string& target, Json fields = Json::object());
+  void surge(int source, double kiloamperes);
+
+  int applianceIndex(const std::string& id) const;
+  int sourceIndexOf(const std::string& id) const;
+
+  std::shared_ptr<const Document> document_;
+  SimulationOptions options_;
+  NetworkPlan plan_;
+  EngineState state_;
+  double nominalV_ = 230;
+
+  // Devices by role, in rail order (indices into the plan's devices).
+  struct Roles {
+    std::vector<int> protective, thermalRelays, residual, arcDetectors, surgeProtectors, voltageRelays, phaseRelays,
+        phaseSelectors, transferSwitches, auxiliaryRelays, meters;
+  } roles_;
+  // Sources by role (indices into the plan's sources).
+  struct SourceRoles {
+    std::vector<int> grids, stations, inverters, batteries, solar, gridTie, generators;
+  } sourceRoles_;
+
+  std::unique_ptr<Topology> topology_;
+  std::uint64_t builtTopologyVersion_ = 0;
+  std::uint64_t topologyBuilds_ = 0;
+  std::vector<char> relayClosed_;
+  std::vector<std::int8_t> activePhase_;
+  ElectricalSolver solver_;
+  std::uint64_t solveCount_ = 0;
+  std::vector<Diagnostic> diagnostics_;
+  std::shared_ptr<const Entries<std::string>> terminalsSnapshot_;
+  std::shared_ptr<const std::string> terminalsJson_;
+  std::uint64_t terminalsVersion_ = 0;
+  std::shared_ptr<const Entries<NetSnapshot>> netsSnapshot_;
+  std::shared_ptr<const std::string> netsJson_;
+  std::uint64_t netsTopology_ = 0;
+  std::uint64_t netsEnergisation_ = 0;
+  Snapshot snapshot_;
+  std::unordered_map<std::string, int> applianceIndex_;
+  std::unordered_map<std::string, std::string> lineNames_;
+  std::vector<double> cycleOffset_;  // per appliance, from the scenario seed
+  // Diagnostics that follow from the network alone are rebuilt only when it changed.
+  std::uint64_t diagnosticsTopology_ = 0;
+  std::uint64_t diagnosticsEnergisation_ = 0;
+  std::vector<Diagnostic> networkDiagnostics_;
+  std::shared_ptr<const std::string> diagnosticsJson_;  // text of diagnostics_, written when first needed
+  bool hadStateDiagnostics_ = false;
+};
+
+}  // namespace tarvel::engine

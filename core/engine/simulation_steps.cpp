@@ -1,0 +1,98 @@
+// The reactions of devices and sources after each solve (the settle pipeline), the stages around
+// the tick that belong to sources, and the energy meters.
+//
+// The protective devices, relays, transfer switches, generators, stations, batteries and
+// grid-tie inverters do not react yet: their steps are in place, in pipeline order, and report
+// no change, so a network stays as its commands leave it.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/rounding.h"
+#include "engine/simulation.h"
+#include "engine/source_records.h"
+
+namespace tarvel::engine {
+
+bool Simulation::protectionStep(double) { return false; }
+
+bool Simulation::auxiliaryRelayStep(double) { return false; }
+
+bool Simulation::sourceStep(double) { return false; }
+
+bool Simulation::controlStep(double) { return false; }
+
+bool Simulation::generatorStep(double) { return false; }
+
+bool Simulation::transferStep(double) { return false; }
+
+void Simulation::noteGridTieStatus(bool) {}
+
+void Simulation::updateInverterBanks() {}
+
+void Simulation::setStationStartModes() {}
+
+void Simulation::integrateMeters(double dt) {
+  if (dt <= 0) return;
+  const double h = dt / 3600;
+  const Electrical& e = solver_.result();
+  Meters& m = state_.meters;
+
+  for (std::size_t s = 0; s < plan_.sources.size(); ++s) {
+    const Source& src = *plan_.sources[s].record;
+    const double p = e.sourcePowerW[s];
+    SourceMeter& meter = m.sources[s];
+    meter.wh += std::max(p, 0.0) * h;
+    meter.peakW = std::max(meter.peakW, p);
+    if (src.type == "grid" && (p < 0 || meter.exportWh)) meter.exportWh = meter.exportWh.value_or(0) + std::max(-p, 0.0) * h;
+  }
+
+  for (int d : roles_.meters) {
+    const double p = powerThrough(plan_.devices[d].owner);
+    DeviceMeter& meter = m.devices[d];
+    meter.wh += std::max(p, 0.0) * h;
+    meter.peakW = std::max(meter.peakW, p);
+    if (p < 0 || meter.exportWh) meter.exportWh = meter.exportWh.value_or(0) + std::max(-p, 0.0) * h;
+  }
+
+  for (std::size_t a = 0; a < document_->appliances.size(); ++a) {
+    double p = 0;
+    const int first = e.applianceFirstLoad[a];
+    if (first >= 0) {
+      for (std::size_t l = static_cast<std::size_t>(first); l < e.loads.size(); ++l) {
+        const Load& load = e.loads[l];
+        if (load.kind != LoadKind::Appliance || load.owner != static_cast<int>(a)) break;
+        p += load.powerW;
+      }
+    }
+    ApplianceMeter& meter = m.appliances[a];
+    meter.wh += p * h;
+    meter.peakW = std::max(meter.peakW, p);
+    if (state_.appliances[a] && first < 0) meter.unpoweredS += dt;
+  }
+}
+
+void Simulation::collectDiagnostics() {
+  if (diagnosticsTopology_ != builtTopologyVersion_ || diagnosticsEnergisation_ != solver_.energisationCount()) {
+    diagnosticsTopology_ = builtTopologyVersion_;
+    diagnosticsEnergisation_ = solver_.energisationCount();
+    networkDiagnostics_ = topology_->diagnostics;
+    const auto& electrical = solver_.result().diagnostics;
+    networkDiagnostics_.insert(networkDiagnostics_.end(), electrical.begin(), electrical.end());
+    designChecks(networkDiagnostics_);
+    diagnostics_ = networkDiagnostics_;
+    diagnosticsJson_.reset();
+    hadStateDiagnostics_ = false;
+  }
+  // Findings that depend on the state of devices and sources rather than on the network: station
+  // overloads, leakage under a floating neutral, unprotected DC, unprotected arcs, unearthed
+  // surge protectors, current-transformer wiring and grid-tie line overload. None is reported yet.
+  std::vector<Diagnostic> live;
+  if (!live.empty() || hadStateDiagnostics_) {
+    diagnostics_ = networkDiagnostics_;
+    diagnostics_.insert(diagnostics_.end(), live.begin(), live.end());
+    diagnosticsJson_.reset();
+    hadStateDiagnostics_ = !live.empty();
+  }
+}
+
+}  // namespace tarvel::engine

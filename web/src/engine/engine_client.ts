@@ -1,0 +1,128 @@
+// The editor's side of the engine: EngineClient runs the engine on a module worker;
+// InlineEngineClient runs it on the page's own thread where workers are not available. Both offer
+// the same interface and the same messages.
+import type { CoreModuleOptions } from 'tarvel-core';
+
+import { loadEngineFactory } from './engine_core';
+import { createEngineHandler, realTimers, type EngineHandler, type Timers } from './engine_handler';
+import type { EngineAnswer, EngineCommand, EngineRequest, LoadOptions, Snapshot } from './protocol';
+
+export type SnapshotListener = (snapshot: Snapshot) => void;
+
+export interface EngineConnection {
+  load(doc: unknown, options?: LoadOptions): void;
+  dispatch(command: EngineCommand): void;
+  play(speed: number): void;
+  pause(): void;
+  /** Adds a listener for every snapshot; returns the function that removes it. */
+  onSnapshot(listener: SnapshotListener): () => void;
+  dispose(): void;
+}
+
+/** What the client needs of a worker (a Worker, or a stand-in in tests). */
+export interface WorkerPort {
+  postMessage(message: EngineRequest): void;
+  onmessage: ((event: MessageEvent<EngineAnswer>) => void) | null;
+  terminate(): void;
+}
+
+abstract class ListeningClient implements EngineConnection {
+  private listeners = new Set<SnapshotListener>();
+
+  protected abstract send(message: EngineRequest): void;
+  abstract dispose(): void;
+
+  protected receive(answer: EngineAnswer): void {
+    if (answer.type === 'snapshot') {
+      for (const listener of [...this.listeners]) listener(answer.snapshot);
+    } else if (answer.type === 'error') {
+      console.error('[simulation]', answer.message);
+    }
+  }
+
+  protected dropListeners(): void {
+    this.listeners.clear();
+  }
+
+  load(doc: unknown, options: LoadOptions = {}): void {
+    // The engine gets its own copy: later edits reach it only through the next load.
+    this.send({ type: 'load', doc: structuredClone(doc), options });
+  }
+  dispatch(command: EngineCommand): void {
+    this.send({ type: 'dispatch', command });
+  }
+  play(speed: number): void {
+    this.send({ type: 'play', speed });
+  }
+  pause(): void {
+    this.send({ type: 'pause' });
+  }
+  onSnapshot(listener: SnapshotListener): () => void {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  }
+}
+
+export class EngineClient extends ListeningClient {
+  private worker: WorkerPort;
+
+  constructor(worker?: WorkerPort) {
+    super();
+    this.worker =
+      worker ?? (new Worker(new URL('./engine.worker.ts', import.meta.url), { type: 'module' }) as unknown as WorkerPort);
+    this.worker.onmessage = (event) => this.receive(event.data);
+  }
+
+  protected send(message: EngineRequest): void {
+    this.worker.postMessage(message);
+  }
+
+  dispose(): void {
+    this.worker.onmessage = null;
+    this.worker.terminate();
+    this.dropListeners();
+  }
+}
+
+export class InlineEngineClient extends ListeningClient {
+  private handler: EngineHandler | null = null;
+  private waiting: EngineRequest[] = [];
+  private disposed = false;
+
+  constructor(options?: { core?: CoreModuleOptions; timers?: Timers }) {
+    super();
+    loadEngineFactory(options?.core)
+      .then((createEngine) => {
+        if (this.disposed) return;
+        // Answers go out on a later turn, as they would from a worker.
+        const handler = createEngineHandler(
+          createEngine(),
+          (answer) => queueMicrotask(() => this.receive(answer)),
+          options?.timers ?? realTimers,
+        );
+        this.handler = handler;
+        for (const message of this.waiting.splice(0)) handler.onMessage(message);
+      })
+      .catch((error: unknown) => console.error('[simulation]', error instanceof Error ? error.message : String(error)));
+  }
+
+  protected send(message: EngineRequest): void {
+    if (this.disposed) return;
+    if (this.handler) this.handler.onMessage(message);
+    else this.waiting.push(message);
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.handler?.dispose();
+    this.handler = null;
+    this.dropListeners();
+  }
+}
+
+/** A client on a worker when the page can start one, else on the page's own thread. */
+export function createEngineClient(): EngineConnection {
+  return typeof Worker === 'function' ? new EngineClient() : new InlineEngineClient();
+}
