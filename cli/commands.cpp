@@ -9,6 +9,7 @@ namespace tarvel::cli {
 int runValidate(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runNew(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runFormat(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runTerminals(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCatalog(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runSimulate(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
@@ -17,6 +18,8 @@ const std::vector<Command>& commands() {
       {"validate", "FILE [--lang en|uk]", "check a project file: prints ok or its first problem", runValidate},
       {"new", "NAME [-o FILE]", "write the empty project", runNew},
       {"format", "FILE [-o OUT]", "rewrite a project file as the editor writes it", runFormat},
+      {"terminals", "FILE [--json]", "list every terminal and check every wire end (exit 1 when a wire fails)",
+       runTerminals},
       {"catalog", "[--search Q] [--lang L] [--category C] [--json] [--all]", "list the device catalog as the sidebar groups it; --all --json prints every entry", runCatalog},
       {"simulate", "FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S]",
        "run the live engine for S simulated seconds and print the final snapshot", runSimulate},
