@@ -64,4 +64,13 @@ StationOutput stationOutputOf(const Source& s, const StationRecord& r) {
   return o;
 }
 
+double fuelRateLPerH(const Source& s, double powerW) {
+  if (!s.spec) return 0;
+  const double rated = s.spec->ratedOutputW.value_or(0);
+  const double idle = s.spec->idleLPerH.value_or(0);
+  const double full = s.spec->fullLPerH.value_or(0);
+  const double share = rated > 0 ? std::clamp(powerW / rated, 0.0, 1.2) : 0;
+  return idle + (full - idle) * share;
+}
+
 }  // namespace tarvel::engine

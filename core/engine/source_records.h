@@ -29,4 +29,8 @@ struct StationOutput {
 
 StationOutput stationOutputOf(const Source& source, const StationRecord& record);
 
+// Litres per hour a generator burns at a load: idle consumption plus the load's share of the rise
+// to full load, the share counted up to 120 %.
+double fuelRateLPerH(const Source& generator, double powerW);
+
 }  // namespace tarvel::engine
