@@ -7,6 +7,10 @@ FUZZ_SECONDS ?= 30
 LONG_FUZZ_SECONDS ?= 600
 export NODE_PATH := /usr/share/nodejs
 export CCACHE_DIR ?= $(HOME)/.cache/tarvel-ccache
+# Paths relative to the checkout, so that another clone of the repository hits the same cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_MAXSIZE ?= 5G
 
 .PHONY: all setup build native wasm web test test-native test-web test-e2e fuzz fuzz-short run bench clean
 

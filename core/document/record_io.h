@@ -286,9 +286,10 @@ Json toJsonValue(const T& v) {
     Json out(Json::value_t::array);
     auto& array = out.get_ref<Json::array_t&>();
     array.reserve(v.size());
-    for (const auto& e : v) {
-      const typename T::value_type& item = e;  // std::vector<bool> hands out proxies, not bools
-      array.push_back(toJsonValue(item));
+    if constexpr (std::is_same_v<typename T::value_type, bool>) {
+      for (const bool e : v) array.push_back(Json(e));  // vector<bool> hands out proxies
+    } else {
+      for (const auto& e : v) array.push_back(toJsonValue(e));
     }
     return out;
   } else {

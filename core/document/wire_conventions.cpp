@@ -162,15 +162,15 @@ HeatingCircuitAdvice heatingCircuitAdvice(const Appliance& a, double voltage) {
       break;
     }
   }
-  out.breaker.poles = three ? "3P" : "1P";
-  out.breaker.curve = motorLike ? "C" : "B";
+  out.breaker.poles = std::string(three ? "3P" : "1P");
+  out.breaker.curve = std::string(motorLike ? "C" : "B");
 
   out.cable.cores = three ? 5 : 3;
   out.cable.crossSectionMm2 = crossSectionForRating(out.breaker.ratingA);
 
   // A three-phase heat pump's inverter drive can leak smooth DC, which blinds a type A device.
   out.residualDevice.mA = 30;
-  out.residualDevice.type = three && role == "heat_pump" ? "B" : "A";
+  out.residualDevice.type = std::string(three && role == "heat_pump" ? "B" : "A");
   out.residualDevice.required = role == "floor_heating";
 
   out.ownCircuit = role == "floor_heating" ||

@@ -1,6 +1,7 @@
 // Reading and writing the benchmark's 5 MB project file in the WebAssembly core under Node. The
 // native benchmark writes the file (TARVEL_BENCH_DOCUMENT); this one times the same text.
 import { existsSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { performance } from 'node:perf_hooks';
 import { fileURLToPath } from 'node:url';
 
@@ -10,6 +11,10 @@ if (!existsSync(path)) {
   console.log(`document.bench: ${path} is missing (the native benchmark writes it)`);
   process.exit(0);
 }
+// The module was built for browsers and Node alike; as an ES module under plain Node it still looks
+// for CommonJS names, which are given here.
+globalThis.require = createRequire(import.meta.url);
+globalThis.__dirname = `${root}build-wasm/web`;
 const { default: createTarvelCore } = await import(`${root}build-wasm/web/tarvel-core.js`);
 const core = await createTarvelCore({ wasmBinary: readFileSync(`${root}build-wasm/web/tarvel-core.wasm`) });
 const text = readFileSync(path, 'utf8');

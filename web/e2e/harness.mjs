@@ -53,7 +53,7 @@ export async function startService() {
       '--mail-dir', join(data, 'mail'),
       '--web-root', join(webDir, 'dist'),
     ],
-    { stdio: ['ignore', 'inherit', 'inherit'] },
+    { stdio: ['ignore', 'ignore', 'inherit'] },
   );
   const url = `http://127.0.0.1:${port}`;
   await waitForHttp(`${url}/version.json`, child);

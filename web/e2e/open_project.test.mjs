@@ -17,11 +17,12 @@ after(async () => {
   await service?.stop();
 });
 
+// A French browser outside Ukraine and Poland: the interface starts in Ukrainian unless asked.
 async function openPage(lang) {
-  const page = await chrome.browser.newPage();
+  const page = await chrome.browser.newPage({ locale: 'fr-FR', timezoneId: 'Europe/Paris' });
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
-  await page.goto(`${service.url}/?lang=${lang}`);
+  await page.goto(lang ? `${service.url}/?lang=${lang}` : service.url);
   await page.getByTestId('open-file').waitFor({ state: 'attached' });
   return { page, problems };
 }
@@ -38,7 +39,7 @@ test('a good file shows its rails, devices with widths and sources', async () =>
   // The voltage relay with a power output is 3 modules wide; the 1-pole breaker 1.
   assert.match(rows[2], /QF1.*breaker.*4.*1.*on/);
   assert.match(rows[3], /KV1.*voltage_relay.*0.*3.*on/);
-  assert.match(await page.getByTestId('sources').textContent(), /grid grid \(L, N, PE\)|grid/);
+  assert.equal(await page.getByTestId('sources').textContent(), 'grid grid (L)');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -53,11 +54,24 @@ test('a file of another format version is refused with its message', async () =>
   await page.close();
 });
 
-test('a refusal names the field path, in Ukrainian by default', async () => {
-  const { page } = await openPage('uk');
+test('default names written in another language read in the interface language', async () => {
+  const { page } = await openPage('de');
+  await page.getByTestId('open-file').setInputFiles(fixture('two-rails.tarvel.json'));
+  await page.getByTestId('summary').waitFor();
+  const rails = await page.getByTestId('rail').locator('h3').allTextContents();
+  assert.match(rails[0], /^Hutschiene 1 — /);
+  assert.match(rails[1], /^Hutschiene 2 — /);
+  await page.close();
+});
+
+test('a refusal names the field path, in Ukrainian for a browser whose language is not offered', async () => {
+  const { page } = await openPage('');
   await page.getByTestId('open-file').setInputFiles(fixture('bad-rating.tarvel.json'));
   const refusal = page.getByTestId('refusal');
   await refusal.waitFor();
-  assert.match(await refusal.textContent(), /panel\.rails\[0\]\.devices\[0\]\.spec\.ratedA/);
+  assert.equal(
+    await refusal.textContent(),
+    'Не вдалося відкрити «bad-rating.tarvel.json»: panel.rails[0].devices[0].spec.ratedA: очікується число',
+  );
   await page.close();
 });

@@ -58,6 +58,24 @@ export interface TarvelCoreModule {
    */
   catalogNewRecords(documentJson: string, slug: string, optionsJson: string): string;
 
+  // Terminals, wiring rules and wire conventions (core/catalog/terminals, core/document/wire_conventions).
+  /** {terminals: descriptor[], offersPhaseOrder, feedEitherEdge} of one device record, or null. */
+  deviceTerminals(deviceJson: string): string;
+  /** [{ref, ownerId, conductor, maxWires, wires, ratedA?}] of a document. */
+  terminalRegistry(documentJson: string): string;
+  /** {ok} or {ok: false, key, params, text}: may a new wire join a and b? */
+  checkConnect(documentJson: string, a: string, b: string): string;
+  checkFitsOnRail(railJson: string, width: number, position: number, movingId: string): string;
+  /** The first free position as a number, or null. */
+  firstFreePosition(railJson: string, width: number, movingId: string): string;
+  /** {colours: [{name, swatch}], crossSections: [{mm2, maxA}]}. */
+  wireConventions(): string;
+  defaultWireColour(conductor: string, scheme: string): string;
+  phaseLabel(conductor: string, names: string): string;
+  /** 0 or less means no rating. */
+  suggestCrossSection(ratedA: number): number;
+  heatingCircuitAdvice(applianceJson: string, voltage: number): string;
+
   // ---- Editing (core/wasm/session_bindings.cpp) ----
   /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
   Session: SessionConstructor;

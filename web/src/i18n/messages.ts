@@ -163,6 +163,25 @@ export async function setLocale(locale: string, remember = true): Promise<boolea
 }
 
 /**
+ * Loads every locale's catalogue that is not loaded yet (the relabelling of default names compares
+ * all of them). Answers false when any could not be loaded; the ones that did stay loaded.
+ */
+export async function loadAllCatalogues(): Promise<boolean> {
+  if (!lookup) return false;
+  let all = true;
+  for (const { code } of lookup.locales()) {
+    if (lookup.hasCatalogue(code)) continue;
+    try {
+      if (!lookup.load(code, await source(code)).ok) all = false;
+    } catch (err) {
+      console.warn('[i18n] catalogue not loaded:', code, err);
+      all = false;
+    }
+  }
+  return all;
+}
+
+/**
  * The `lang` query parameter of the page address, removed from the address without a reload
  * (history replace). Undefined when the address has none.
  */

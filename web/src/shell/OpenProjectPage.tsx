@@ -3,7 +3,7 @@
 import { type DragEvent, useState } from 'react';
 
 import type { Core, DocumentSummary, ReadAnswer } from '../core/core';
-import { t } from '../i18n/messages';
+import { loadAllCatalogues, t } from '../i18n/messages';
 
 interface Props {
   core: Core;
@@ -20,11 +20,19 @@ export function OpenProjectPage({ core, lang }: Props) {
   const [dragging, setDragging] = useState(false);
 
   async function open(file: File) {
-    const answer = await core.readFile(
+    let answer = await core.readFile(
       { size: file.size, bytes: async () => new Uint8Array(await file.arrayBuffer()) },
       file.name,
       lang,
     );
+    // Default names written in another interface language read in this one; without all the
+    // catalogues the relabelling is skipped, never the opening.
+    if (answer.ok && (await loadAllCatalogues())) {
+      const relabelled = core.localiseDefaultNames(answer.document);
+      if (relabelled.changed && relabelled.document) {
+        answer = { ok: true, document: relabelled.document, summary: core.summary(relabelled.document) };
+      }
+    }
     setOpened({ fileName: file.name, answer });
   }
 

@@ -1,0 +1,36 @@
+// Counting failed attempts per key (an e-mail and address pair, an address) in a fixed window:
+// after `maxAttempts` failures the key is refused until the window that began with the first
+// failure has passed. Kept in memory: a restart forgets it, as a restart of a rate limiter should.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tarvel::server {
+
+class Throttle {
+ public:
+  Throttle(int maxAttempts, int decayS) : maxAttempts_(maxAttempts), decayS_(decayS) {}
+
+  // Seconds until the key may try again, or 0 when it may try now.
+  int64_t retryAfter(const std::string& key, int64_t nowS);
+  // Counts one failure (or one use, for limits on actions that succeed).
+  void hit(const std::string& key, int64_t nowS);
+  void clear(const std::string& key);
+
+ private:
+  struct Window {
+    int64_t startS = 0;
+    int count = 0;
+  };
+  void prune(int64_t nowS);
+
+  int maxAttempts_;
+  int decayS_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Window> windows_;
+};
+
+}  // namespace tarvel::server

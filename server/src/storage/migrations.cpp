@@ -1,0 +1,187 @@
+// Schema migrations of the SQLite store (see migrations.h).
+#include "storage/migrations.h"
+
+#include <string>
+#include <vector>
+
+#include "time_text.h"
+
+namespace tarvel::server {
+namespace {
+
+struct Migration {
+  int version;
+  const char* sql;
+};
+
+const std::vector<Migration>& migrations() {
+  static const std::vector<Migration> list = {
+      {1, R"SQL(
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  email TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  locale TEXT NOT NULL DEFAULT 'uk',
+  email_verified_at TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE organizations (
+  id INTEGER PRIMARY KEY,
+  slug TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  is_personal INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE memberships (
+  org_id INTEGER NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  role TEXT NOT NULL CHECK (role IN ('owner', 'admin', 'editor', 'viewer')),
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (org_id, user_id)
+);
+CREATE INDEX memberships_by_user ON memberships(user_id);
+CREATE TABLE invitations (
+  id INTEGER PRIMARY KEY,
+  org_id INTEGER NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+  email TEXT NOT NULL,
+  role TEXT NOT NULL CHECK (role IN ('admin', 'editor', 'viewer')),
+  token_hash TEXT NOT NULL UNIQUE,
+  invited_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  expires_s INTEGER NOT NULL,
+  expires_at TEXT NOT NULL,
+  accepted_at TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX invitations_by_org ON invitations(org_id);
+CREATE TABLE sessions (
+  id_hash TEXT PRIMARY KEY,
+  user_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+  csrf_hash TEXT NOT NULL,
+  remember INTEGER NOT NULL DEFAULT 0,
+  created_s INTEGER NOT NULL,
+  last_seen_s INTEGER NOT NULL,
+  expires_s INTEGER NOT NULL
+);
+CREATE INDEX sessions_by_user ON sessions(user_id);
+CREATE INDEX sessions_by_expiry ON sessions(expires_s);
+CREATE TABLE password_resets (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  token_hash TEXT NOT NULL,
+  expires_s INTEGER NOT NULL
+);
+CREATE TABLE email_verifications (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  expires_s INTEGER NOT NULL
+);
+CREATE TABLE projects (
+  id TEXT PRIMARY KEY,
+  org_id INTEGER NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  document TEXT NOT NULL,
+  created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  mcp_draft INTEGER NOT NULL DEFAULT 0,
+  visibility TEXT NOT NULL DEFAULT 'private' CHECK (visibility IN ('private', 'link')),
+  public_slug TEXT UNIQUE,
+  link_can_edit INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX projects_by_org ON projects(org_id, updated_at);
+CREATE TABLE project_versions (
+  id INTEGER PRIMARY KEY,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  revision INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  document TEXT NOT NULL,
+  saved_at TEXT NOT NULL,
+  saved_ms INTEGER NOT NULL,
+  opened_ms INTEGER NOT NULL,
+  saved_by INTEGER REFERENCES users(id) ON DELETE SET NULL
+);
+CREATE INDEX project_versions_by_project ON project_versions(project_id, revision);
+CREATE TABLE community_templates (
+  id INTEGER PRIMARY KEY,
+  slug TEXT NOT NULL UNIQUE,
+  project_id TEXT REFERENCES projects(id) ON DELETE SET NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL,
+  locale TEXT NOT NULL,
+  show_author INTEGER NOT NULL DEFAULT 0,
+  project_type TEXT,
+  document TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'pending'
+    CHECK (status IN ('pending', 'approved', 'rejected', 'withdrawn')),
+  reason TEXT,
+  used_count INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX community_templates_by_status ON community_templates(status);
+CREATE TABLE handoffs (
+  id_hash TEXT PRIMARY KEY,
+  user_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+  email TEXT NOT NULL,
+  name TEXT NOT NULL,
+  locale TEXT NOT NULL,
+  document TEXT NOT NULL,
+  news INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  expires_s INTEGER NOT NULL,
+  expires_at TEXT NOT NULL
+);
+CREATE TABLE catalog_entries (
+  position INTEGER PRIMARY KEY,
+  slug TEXT NOT NULL UNIQUE,
+  entry TEXT NOT NULL
+);
+CREATE TABLE library_items (
+  id INTEGER PRIMARY KEY,
+  org_id INTEGER NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  name TEXT NOT NULL,
+  data TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX library_items_by_org ON library_items(org_id, kind);
+)SQL"},
+  };
+  return list;
+}
+
+}  // namespace
+
+int latestSchemaVersion() { return migrations().back().version; }
+
+int applyMigrations(SqliteDb& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS schema_migrations ("
+      " version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)");
+  int current = 0;
+  {
+    Statement q = db.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+    if (q.step()) current = static_cast<int>(q.integer(0));
+  }
+  if (current > latestSchemaVersion()) {
+    throw StoreError("the database has schema version " + std::to_string(current) +
+                     ", newer than this build knows (" + std::to_string(latestSchemaVersion()) +
+                     ")");
+  }
+  for (const Migration& m : migrations()) {
+    if (m.version <= current) continue;
+    Transaction tx(db);
+    db.exec(m.sql);
+    db.prepare("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)")
+        .bind(1, m.version)
+        .bind(2, isoFromMs(nowMs()))
+        .run();
+    tx.commit();
+    current = m.version;
+  }
+  return current;
+}
+
+}  // namespace tarvel::server

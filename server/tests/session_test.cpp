@@ -1,0 +1,309 @@
+// Sign-in, registration, sign-out, e-mail verification, password reset and the session cookies,
+// driven over HTTP against the running service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/test_server.h"
+
+namespace tarvel::server::testing {
+namespace {
+
+std::string cookieLine(const ClientResponse& r, const std::string& name) {
+  for (const std::string& line : r.headerValues("set-cookie")) {
+    if (line.rfind(name + "=", 0) == 0) return line;
+  }
+  return {};
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The path and query of an absolute link, for sending it to the test server.
+std::string pathOf(const std::string& link) {
+  std::size_t start = link.find('/', std::string("http://").size());
+  return link.substr(start);
+}
+
+std::string queryValue(const std::string& link, const std::string& name) {
+  std::size_t at = link.find(name + "=");
+  if (at == std::string::npos) return {};
+  std::size_t end = link.find('&', at);
+  return link.substr(at + name.size() + 1, end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
+}
+
+TEST(Session, CsrfCookieGivesAnHttpOnlySessionAndAReadableXsrfToken) {
+  TestServer server;
+  ApiClient client = server.client();
+  ClientResponse r = client.get("/sanctum/csrf-cookie");
+  EXPECT_EQ(r.status, 204);
+  std::string session = cookieLine(r, "tarvel_session");
+  std::string xsrf = cookieLine(r, "XSRF-TOKEN");
+  EXPECT_NE(session.find("HttpOnly"), std::string::npos) << session;
+  EXPECT_NE(session.find("SameSite=Lax"), std::string::npos) << session;
+  EXPECT_EQ(xsrf.find("HttpOnly"), std::string::npos) << xsrf;
+  EXPECT_NE(xsrf.find("SameSite=Lax"), std::string::npos) << xsrf;
+  EXPECT_EQ(session.find("Secure"), std::string::npos) << "plain HTTP on loopback";
+  EXPECT_EQ(r.header("cache-control"), "no-store");
+}
+
+TEST(Session, SecureCookieSettingMarksBothCookies) {
+  TestServer server([](Settings& s) { s.secureCookies = true; });
+  ApiClient client = server.client();
+  ClientResponse r = client.get("/sanctum/csrf-cookie");
+  EXPECT_NE(cookieLine(r, "tarvel_session").find("; Secure"), std::string::npos);
+  EXPECT_NE(cookieLine(r, "XSRF-TOKEN").find("; Secure"), std::string::npos);
+}
+
+TEST(Session, GuestIsUnauthenticated) {
+  TestServer server;
+  ApiClient client = server.client();
+  ClientResponse r = client.get("/api/me");
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(r.json()["message"], "Unauthenticated.");
+}
+
+TEST(Session, RegistrationSignsInWithAPersonalOrganisationAndStoresNoPlainPassword) {
+  TestServer server;
+  const std::string password = "a distinctive passphrase 42";
+  Account anna = registerAccount(server, "Anna Koval", "Anna.Koval@Example.com", password);
+  const Json& user = anna.user;
+  EXPECT_EQ(user["email"], "anna.koval@example.com");
+  EXPECT_EQ(user["name"], "Anna Koval");
+  EXPECT_EQ(user["email_verified"], false);
+  EXPECT_EQ(user["locale"], "uk");
+  ASSERT_EQ(user["organizations"].size(), 1u);
+  EXPECT_EQ(user["organizations"][0]["role"], "owner");
+  EXPECT_EQ(user["organizations"][0]["is_personal"], true);
+  EXPECT_EQ(anna.personalOrg, "anna-koval");
+
+  // Neither the database nor its log holds the password; the mail holds no password either.
+  std::string stored;
+  for (const auto& entry : std::filesystem::directory_iterator(server.dir() + "/data")) {
+    stored += readAll(entry.path().string());
+  }
+  EXPECT_EQ(stored.find(password), std::string::npos);
+  EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
+  for (const std::string& mail : server.mails()) EXPECT_EQ(mail.find(password), std::string::npos);
+}
+
+TEST(Session, RegistrationRefusesBadForms) {
+  TestServer server;
+  registerAccount(server, "Taken", "taken@example.com");
+  struct Case {
+    const char* what;
+    Json body;
+    const char* field;
+  };
+  const std::string pw = "long enough 1";
+  std::vector<Case> cases = {
+      {"no name", {{"email", "a@example.com"}, {"password", pw}, {"password_confirmation", pw}}, "name"},
+      {"blank name", {{"name", "   "}, {"email", "a@example.com"}, {"password", pw}, {"password_confirmation", pw}}, "name"},
+      {"bad e-mail", {{"name", "A"}, {"email", "not-an-address"}, {"password", pw}, {"password_confirmation", pw}}, "email"},
+      {"short password", {{"name", "A"}, {"email", "a@example.com"}, {"password", "short"}, {"password_confirmation", "short"}}, "password"},
+      {"confirmation differs", {{"name", "A"}, {"email", "a@example.com"}, {"password", pw}, {"password_confirmation", pw + "x"}}, "password"},
+      {"e-mail taken (any case)", {{"name", "A"}, {"email", "TAKEN@example.com"}, {"password", pw}, {"password_confirmation", pw}}, "email"},
+      {"name of wrong type", {{"name", 12}, {"email", "a@example.com"}, {"password", pw}, {"password_confirmation", pw}}, "name"},
+  };
+  for (const Case& c : cases) {
+    ApiClient client = server.client();
+    client.fetchXsrf();
+    ClientResponse r = client.post("/api/auth/register", c.body);
+    EXPECT_EQ(r.status, 422) << c.what << ": " << r.body;
+    EXPECT_TRUE(r.json()["errors"].contains(c.field)) << c.what << ": " << r.body;
+    EXPECT_EQ(client.get("/api/me").status, 401) << c.what;
+  }
+}
+
+TEST(Session, SignInIssuesANewSessionIdAndRememberDecidesTheCookieLifetime) {
+  TestServer server;
+  registerAccount(server, "Bohdan", "bohdan@example.com", "bohdan's password");
+  for (bool remember : {true, false}) {
+    ApiClient client = server.client();
+    client.fetchXsrf();
+    std::string guestSession = client.cookies["tarvel_session"];
+    ClientResponse r = client.post("/api/auth/login", {{"email", " Bohdan@Example.com "},
+                                                       {"password", "bohdan's password"},
+                                                       {"remember", remember}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json()["two_factor"], false);
+    EXPECT_EQ(r.json()["data"]["email"], "bohdan@example.com");
+    std::string line = cookieLine(r, "tarvel_session");
+    EXPECT_NE(client.cookies["tarvel_session"], guestSession);
+    EXPECT_EQ(line.find("Max-Age") != std::string::npos, remember) << line;
+    EXPECT_EQ(client.get("/api/me").status, 200);
+
+    // The id known before sign-in (planted by an attacker, say) is worth nothing afterwards.
+    ApiClient planted = server.client();
+    planted.cookies["tarvel_session"] = guestSession;
+    EXPECT_EQ(planted.get("/api/me").status, 401);
+  }
+}
+
+TEST(Session, WrongPasswordAndUnknownAccountGetTheSameAnswer) {
+  TestServer server;
+  registerAccount(server, "Ira", "ira@example.com", "ira's password");
+  ApiClient client = server.client();
+  client.fetchXsrf();
+  ClientResponse wrong = client.post("/api/auth/login", {{"email", "ira@example.com"}, {"password", "nope nope"}});
+  ClientResponse unknown = client.post("/api/auth/login", {{"email", "nobody@example.com"}, {"password", "nope nope"}});
+  EXPECT_EQ(wrong.status, 422);
+  EXPECT_EQ(wrong.body, unknown.body);
+  EXPECT_EQ(client.get("/api/me").status, 401);
+}
+
+TEST(Session, LogoutEndsTheSessionForGood) {
+  TestServer server;
+  Account a = registerAccount(server, "Oles", "oles@example.com");
+  std::string oldSession = a.client.cookies["tarvel_session"];
+  ClientResponse r = a.client.post("/api/auth/logout", Json::object());
+  EXPECT_EQ(r.status, 204);
+  EXPECT_EQ(a.client.get("/api/me").status, 401);
+  ApiClient replay = server.client();
+  replay.cookies["tarvel_session"] = oldSession;
+  EXPECT_EQ(replay.get("/api/me").status, 401);
+  // The fresh guest session carries a working XSRF token: signing in again needs no extra step.
+  EXPECT_EQ(a.client.post("/api/auth/login", {{"email", "oles@example.com"}, {"password", "correct horse 1"}}).status, 200);
+}
+
+TEST(Session, EmailVerificationLinkWorksOnce) {
+  TestServer server;
+  Account a = registerAccount(server, "Vira", "vira@example.com");
+  std::string link = server.lastLink("verify");
+  ASSERT_FALSE(link.empty());
+  ApiClient browser = server.client();
+  ClientResponse first = browser.get(pathOf(link));
+  EXPECT_EQ(first.status, 302);
+  EXPECT_EQ(first.header("location"), "/projects?verified=1");
+  EXPECT_EQ(a.client.get("/api/me").json()["data"]["email_verified"], true);
+  EXPECT_EQ(browser.get(pathOf(link)).header("location"), "/projects?verified=0");
+  // Already verified: nothing more is sent.
+  std::size_t mails = server.mails().size();
+  EXPECT_EQ(a.client.post("/api/auth/email/verification-notification", Json::object()).status, 204);
+  EXPECT_EQ(server.mails().size(), mails);
+}
+
+TEST(Session, VerificationMailCanBeSentAgainButNotEndlessly) {
+  TestServer server;
+  Account a = registerAccount(server, "Yurii", "yurii@example.com");
+  std::string firstLink = server.lastLink("verify");
+  ClientResponse r = a.client.post("/api/auth/email/verification-notification", Json::object());
+  EXPECT_EQ(r.status, 202);
+  EXPECT_NE(server.lastLink("verify"), firstLink);
+  int status = 0;
+  for (int i = 0; i < 10 && status != 429; ++i) {
+    status = a.client.post("/api/auth/email/verification-notification", Json::object()).status;
+  }
+  EXPECT_EQ(status, 429);
+}
+
+TEST(Session, ForgottenPasswordResetsOnceAndSignsOutEverywhere) {
+  TestServer server;
+  Account a = registerAccount(server, "Petro", "petro@example.com", "old password 1");
+  ApiClient guest = server.client();
+  guest.fetchXsrf();
+
+  std::size_t before = server.mails().size();
+  ClientResponse unknown = guest.post("/api/auth/forgot-password", {{"email", "ghost@example.com"}});
+  EXPECT_EQ(unknown.status, 200);
+  EXPECT_EQ(server.mails().size(), before);
+  ClientResponse known = guest.post("/api/auth/forgot-password", {{"email", "Petro@example.com"}});
+  EXPECT_EQ(known.status, 200);
+  EXPECT_EQ(known.body, unknown.body) << "the answer must not tell which addresses have accounts";
+  std::string link = server.lastLink("reset");
+  ASSERT_NE(link.find("/reset-password?token="), std::string::npos) << link;
+  std::string token = queryValue(link, "token");
+  EXPECT_EQ(queryValue(link, "email"), "petro%40example.com");
+
+  Json reset = {{"token", token + "x"}, {"email", "petro@example.com"}, {"password", "new password 2"},
+                {"password_confirmation", "new password 2"}};
+  EXPECT_EQ(guest.post("/api/auth/reset-password", reset).status, 422);
+  reset["token"] = token;
+  ASSERT_EQ(guest.post("/api/auth/reset-password", reset).status, 200);
+  EXPECT_EQ(guest.post("/api/auth/reset-password", reset).status, 422) << "a token works once";
+  EXPECT_EQ(a.client.get("/api/me").status, 401) << "old sessions end with the old password";
+
+  EXPECT_EQ(guest.post("/api/auth/login", {{"email", "petro@example.com"}, {"password", "old password 1"}}).status, 422);
+  EXPECT_EQ(guest.post("/api/auth/login", {{"email", "petro@example.com"}, {"password", "new password 2"}}).status, 200);
+}
+
+TEST(Session, LocaleIsOneOfTheFourLanguages) {
+  TestServer server;
+  Account a = registerAccount(server, "Olena", "olena@example.com");
+  ClientResponse ok = a.client.put("/api/me/locale", {{"locale", "de"}});
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.json()["data"]["locale"], "de");
+  EXPECT_EQ(a.client.get("/api/me").json()["data"]["locale"], "de");
+  EXPECT_EQ(a.client.put("/api/me/locale", {{"locale", "fr"}}).status, 422);
+  EXPECT_EQ(a.client.put("/api/me/locale", {{"locale", 7}}).status, 422);
+}
+
+TEST(Session, RegistrationTakesTheLanguageOfTheRequest) {
+  TestServer server;
+  ApiClient client = server.client();
+  client.fetchXsrf();
+  ClientResponse r = client.post("/api/auth/register",
+                                 {{"name", "Jan"}, {"email", "jan@example.com"}, {"password", "hasło hasło"},
+                                  {"password_confirmation", "hasło hasło"}},
+                                 {{"Accept-Language", "pl-PL,pl;q=0.9"}});
+  ASSERT_EQ(r.status, 201);
+  EXPECT_EQ(r.json()["data"]["locale"], "pl");
+}
+
+}  // namespace
+}  // namespace tarvel::server::testing
+
+namespace tarvel::server::testing {
+namespace {
+
+TEST(Account, ProfileChangesAndANewAddressMustBeConfirmedAgain) {
+  TestServer server;
+  Account a = registerAccount(server, "Marta", "marta@example.com");
+  std::string link = server.lastLink("verify");
+  a.client.get(link.substr(link.find("/api/")));
+  registerAccount(server, "Other", "other@example.com");
+  EXPECT_EQ(a.client.get("/api/me").json()["data"]["email_verified"], true);
+
+  ClientResponse same = a.client.put("/api/auth/user/profile-information", {{"name", "Marta K."}, {"email", "MARTA@example.com"}});
+  ASSERT_EQ(same.status, 200) << same.body;
+  EXPECT_EQ(same.json()["data"]["name"], "Marta K.");
+  EXPECT_EQ(same.json()["data"]["email_verified"], true) << "only the letter case changed";
+
+  EXPECT_EQ(a.client.put("/api/auth/user/profile-information", {{"name", "M"}, {"email", "other@example.com"}}).status, 422);
+  ClientResponse moved = a.client.put("/api/auth/user/profile-information", {{"name", "M"}, {"email", "new@example.com"}});
+  ASSERT_EQ(moved.status, 200);
+  EXPECT_EQ(moved.json()["data"]["email"], "new@example.com");
+  EXPECT_EQ(moved.json()["data"]["email_verified"], false);
+  std::vector<std::string> mails = server.mails();
+  EXPECT_NE(mails.back().find("To: new@example.com"), std::string::npos);
+}
+
+TEST(Account, PasswordChangeNeedsTheCurrentOneAndSignsOutOtherBrowsers) {
+  TestServer server;
+  Account a = registerAccount(server, "Taras", "taras@example.com", "first password");
+  ApiClient laptop = server.client();
+  laptop.fetchXsrf();
+  ASSERT_EQ(laptop.post("/api/auth/login", {{"email", "taras@example.com"}, {"password", "first password"}}).status, 200);
+
+  Json change = {{"current_password", "wrong one"}, {"password", "second password"},
+                 {"password_confirmation", "second password"}};
+  ClientResponse wrong = a.client.put("/api/auth/user/password", change);
+  EXPECT_EQ(wrong.status, 422);
+  EXPECT_TRUE(wrong.json()["errors"].contains("current_password"));
+  change["current_password"] = "first password";
+  EXPECT_EQ(a.client.put("/api/auth/user/password", change).status, 204);
+  EXPECT_EQ(a.client.get("/api/me").status, 200) << "this browser stays signed in";
+  EXPECT_EQ(laptop.get("/api/me").status, 401) << "the other one is signed out";
+  ApiClient fresh = server.client();
+  fresh.fetchXsrf();
+  EXPECT_EQ(fresh.post("/api/auth/login", {{"email", "taras@example.com"}, {"password", "second password"}}).status, 200);
+}
+
+}  // namespace
+}  // namespace tarvel::server::testing
