@@ -186,6 +186,10 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
       if (dev.spec.kind == "socket") sockets.push_back(dev.id);
     }
   }
+  // Boards placed by hand on the drawing, for the commands that put them back in the row.
+  for (auto& p : d.panels) {
+    if (chance(rng, 0.4)) p.position = Point{static_cast<double>(between(rng, 0, 400)), 10, Json()};
+  }
   const auto boards = panelsOf(d);
   for (int i = between(rng, 0, 2); i > 0; --i) {
     Line l;
@@ -261,7 +265,8 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
   std::vector<std::string> bars;
   for (const auto& b : d.panel.busbars) bars.push_back(b.id);
   std::vector<std::string> terminals;
-  for (const auto& t : terminalRegistry(d).all()) terminals.push_back(t.ref);
+  const TerminalRegistry registry = terminalRegistry(d);
+  for (const auto& t : registry.all()) terminals.push_back(t.ref);
   std::vector<std::string> appliances;
   for (const auto& a : d.appliances) appliances.push_back(a.id);
   std::vector<std::string> fixtures;
