@@ -115,6 +115,55 @@ std::vector<CombTeeth> selectCombTeeth(const Document& d, const Rail& rail, cons
   return toothCount(teeth[1]) > toothCount(teeth[0]) ? teeth[1] : teeth[0];
 }
 
+// ---- suggestion ----
+
+std::optional<CombSuggestion> suggestComb(const Document& d, const std::vector<CatalogEntry>& combs,
+                                          std::string_view deviceId) {
+  const auto found = findDevice(d, deviceId);
+  if (!found) return std::nullopt;
+  const Device& device = *found->device;
+  const Rail& rail = *found->rail;
+  bool l1 = false, l2 = false, l3 = false;
+  for (const auto& t : deviceTerminals(device)) {
+    l1 = l1 || t.conductor == "L1";
+    l2 = l2 || t.conductor == "L2";
+    l3 = l3 || t.conductor == "L3";
+  }
+  const bool threePhase = l1 && l2 && l3;
+  std::vector<std::pair<const CatalogEntry*, CombShape>> fitting;
+  for (const auto& c : combs) {
+    const auto shape = combShape(c);
+    if (shape && shape->threePhase == threePhase) fitting.emplace_back(&c, *shape);
+  }
+  if (fitting.empty()) return std::nullopt;
+  std::stable_sort(fitting.begin(), fitting.end(),
+                   [](const auto& a, const auto& b) { return a.second.pins < b.second.pins; });
+
+  // The run: devices that follow without a gap and are fed from the same edge.
+  constexpr double kTouch = 1e-9;
+  double end = device.position + moduleWidth(device.spec);
+  for (std::size_t i = found->deviceIndex + 1; i < rail.devices.size(); ++i) {
+    const Device& next = rail.devices[i];
+    if (std::abs(next.position - end) > kTouch || supplySideOf(next) != supplySideOf(device)) break;
+    end = next.position + moduleWidth(next.spec);
+  }
+  const double length = end - device.position;
+  auto chosen = fitting.back();
+  for (const auto& f : fitting) {
+    if (f.second.pins >= length) {
+      chosen = f;
+      break;
+    }
+  }
+  const auto teeth = selectCombTeeth(d, rail, chosen.second, device.position, end);
+  bool onDevice = false;
+  for (const auto& t : teeth) {
+    for (const auto& ref : t.terminals) onDevice = onDevice || parseTerminalRef(ref).ownerId == device.id;
+  }
+  if (toothCount(teeth) < 2 || !onDevice) return std::nullopt;
+  return CombSuggestion{*chosen.first, rail.id, device.position, end, toothCount(teeth)};
+}
+
 // ---- PlaceComb ----
 
 PlaceComb::PlaceComb(const CommandTexts& texts, CatalogEntry item, std::string railId, double position,

@@ -35,6 +35,22 @@ std::vector<CombTeeth> selectCombTeeth(const Document& document, const Rail& rai
                                        double position, std::optional<double> untilModule = std::nullopt);
 std::size_t toothCount(const std::vector<CombTeeth>& teeth);
 
+// A comb the interface offers for a selected device: the comb that covers the run of devices from
+// it rightwards (each starting where the previous ends, all fed from the same edge), placed from
+// the device with its teeth ending where the run ends.
+struct CombSuggestion {
+  CatalogEntry comb;
+  std::string railId;
+  double position = 0;
+  double untilModule = 0;
+  std::size_t teeth = 0;
+};
+// Among `combs` (catalog entries; others are ignored) those of the device's kind of supply (three
+// phases when it has L1, L2 and L3 terminals), the smallest that spans the run, else the largest.
+// None unless it finds two teeth and one of them is on the device.
+std::optional<CombSuggestion> suggestComb(const Document& document, const std::vector<CatalogEntry>& combs,
+                                          std::string_view deviceId);
+
 class PlaceComb final : public Command {
  public:
   PlaceComb(const CommandTexts& texts, CatalogEntry item, std::string railId, double position,

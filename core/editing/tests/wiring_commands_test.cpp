@@ -309,6 +309,53 @@ TEST(PlaceComb, BottomFedDevicesTakeTheCombOnTheirOutputsAndASideTurnsThem) {
   EXPECT_EQ(devs[2].feed, "bottom");
 }
 
+TEST(SuggestComb, CoversTheRunOfTouchingDevicesFedFromOneEdge) {
+  DeviceSpec threePole = breakerSpec(16, "3P");
+  threePole.widthModules = 3;  // one pole per module, as a three-phase comb expects
+  Document d = board()
+                   .rail("r1")
+                   .device("qf1", breakerSpec(), 0)
+                   .device("qf2", breakerSpec(), 1)
+                   .device("qf3", breakerSpec(), 2)
+                   .device("qf4", breakerSpec(), 4)
+                   .device("qf5", threePole, 6)
+                   .device("qf6", threePole, 9)
+                   .doc();
+  std::vector<CatalogEntry> combs;
+  for (const char* slug : {"comb.3p.54", "comb.l.12", "comb.l.6", "comb.3p.12"}) combs.push_back(builtinItem(slug));
+  const auto one = suggestComb(d, combs, "qf1");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->comb.slug, "comb.l.6");  // the run is three modules: the smallest comb that spans it
+  EXPECT_EQ(one->railId, "r1");
+  EXPECT_EQ(one->position, 0);
+  EXPECT_EQ(one->untilModule, 3);  // qf4 leaves a gap
+  EXPECT_EQ(one->teeth, 3u);
+  EXPECT_FALSE(suggestComb(d, combs, "qf4"));  // alone: one tooth
+
+  const auto three = suggestComb(d, combs, "qf5");
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->comb.slug, "comb.3p.12");
+  EXPECT_EQ(three->untilModule, 12);
+  EXPECT_EQ(three->teeth, 6u);
+
+  // A device fed from the other edge ends the run.
+  d.panel.rails.front().devices[1].feed = "bottom";
+  EXPECT_FALSE(suggestComb(d, combs, "qf1"));
+}
+
+TEST(PlaceComb, WithoutAPlaceTheFirstRailAndModuleWithTwoTeethIsTaken) {
+  const CommandContext ctx{englishTexts(), builtinCatalogLookup()};
+  const Document d = board().rail("r1").device("qf1", breakerSpec(), 0)
+                         .rail("r2").device("qf2", breakerSpec(), 5).device("qf3", breakerSpec(), 6).doc();
+  const BuiltCommand built = buildCommand("PlaceComb", {{"slug", "comb.l.6"}}, d, ctx);
+  ASSERT_TRUE(built.ok());
+  const Document next = applied(*built.command, d);
+  EXPECT_EQ(combTerminals(next, "comb1"), (std::vector<std::string>{"qf2:L.in", "qf3:L.in"}));
+  const Document none = board().rail("r1").device("qf1", breakerSpec(), 0).doc();
+  const BuiltCommand nowhere = buildCommand("PlaceComb", {{"slug", "comb.l.6"}}, none, ctx);
+  EXPECT_EQ(nowhere.command->validate(none).key, "commands.comb.needsTwo");
+}
+
 // ---- blocks ----
 
 TEST(PlaceBlock, BuiltInIncomerIsPlacedWiredAndNamed) {
