@@ -93,6 +93,49 @@ std::optional<Block> builtinBlock(const CommandTexts& texts, std::string_view id
   return std::nullopt;
 }
 
+Json blockJson(const Block& b) {
+  auto terminal = [](const BlockTerminal& t) { return Json::array({t.part, t.key}); };
+  Json out = {{"id", b.id}, {"name", b.name}, {"description", b.description}, {"parts", b.parts}};
+  if (!b.settings.empty()) {
+    Json settings = Json::array();
+    for (const auto& s : b.settings) {
+      if (!s) {
+        settings.push_back(nullptr);
+        continue;
+      }
+      Json one = Json::object();
+      if (s->spec) one["spec"] = *s->spec;
+      if (s->feed) one["feed"] = *s->feed;
+      if (s->phaseOrder) one["phaseOrder"] = *s->phaseOrder;
+      settings.push_back(std::move(one));
+    }
+    out["settings"] = std::move(settings);
+  }
+  Json wires = Json::array();
+  for (const auto& w : b.wires) {
+    Json wire = Json::array({terminal(w.from), terminal(w.to)});
+    Json options = Json::object();
+    if (w.crossSectionMm2) options["crossSectionMm2"] = *w.crossSectionMm2;
+    if (w.color) options["color"] = *w.color;
+    if (!options.empty()) wire.push_back(std::move(options));
+    wires.push_back(std::move(wire));
+  }
+  out["wires"] = std::move(wires);
+  if (!b.comb.empty()) out["comb"] = b.comb;
+  if (!b.combs.empty()) {
+    Json combs = Json::array();
+    for (const auto& c : b.combs) {
+      Json teeth = Json::array();
+      for (const auto& t : c.terminals) teeth.push_back(terminal(t));
+      Json comb = {{"conductor", c.conductor}, {"terminals", std::move(teeth)}};
+      if (c.group) comb["group"] = *c.group;
+      combs.push_back(std::move(comb));
+    }
+    out["combs"] = std::move(combs);
+  }
+  return out;
+}
+
 std::optional<Block> readBlock(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   Block b;

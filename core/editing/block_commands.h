@@ -56,6 +56,9 @@ struct Block {
 std::vector<Block> builtinBlocks(const CommandTexts& texts);
 std::optional<Block> builtinBlock(const CommandTexts& texts, std::string_view id);
 
+// The block as JSON, in the shape readBlock reads.
+Json blockJson(const Block& block);
+
 // A block given as JSON (a user's own block): none when the value does not have the block's shape
 // or names a part index outside its parts.
 std::optional<Block> readBlock(const Json& value);

@@ -47,6 +47,23 @@ TEST(Session, WiresAndCircuitsThroughTheFacade) {
   EXPECT_TRUE(s.documentJson()["appliances"].empty());
 }
 
+TEST(Session, BuiltInBlocksReadBackAndPlaceAsGivenAndACombIsSuggested) {
+  Session s = session();
+  const Json blocks = s.blocks();
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_EQ(blocks[3]["id"], "rcd-group-4");
+  EXPECT_EQ(blocks[3]["name"], "RCD group of four");
+  // What the list gives is what PlaceBlock takes back.
+  const Json placed = s.apply("PlaceBlock", {{"block", blocks[3]}, {"railId", "r1"}, {"position", 0}});
+  ASSERT_EQ(placed["ok"], true) << placed.dump();
+  EXPECT_EQ(s.documentJson()["panel"]["busbars"].back()["terminals"].size(), 4u);
+  EXPECT_EQ(s.suggestComb("qf1"), nullptr) << "its terminals are on a comb already";
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.b16.1p", "railId": "r1", "position": 10})"))["ok"], true);
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.b16.1p", "railId": "r1", "position": 11})"))["ok"], true);
+  EXPECT_EQ(s.suggestComb("qf5"),
+            args(R"({"slug": "comb.l.6", "railId": "r1", "position": 10, "untilModule": 12, "teeth": 2})"));
+}
+
 TEST(Session, UndoRedoAndLabelsWithNames) {
   Session s = session();
   ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p"})"))["ok"], true);
