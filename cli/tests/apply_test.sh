@@ -87,6 +87,28 @@ check "a script and a command at once" 2 "" "Usage: tarvel apply FILE COMMAND [J
        tarvel apply FILE --script SCRIPT [-o OUT] [--lang uk|en|de|pl] [--locales DIR]" -- \
   "$bin" apply "$tmp/one.json" AddRail --script "$tmp/bad.script"
 
+# Wiring and supply commands: a script wires a small board; refusals of the connection rules reach
+# the user in their words.
+check "a wired board" 0 "" "" -- "$bin" apply "$tmp/empty.json" --script "$here/wired.script" -o "$tmp/wired.json"
+expect "the wired board is the expected one" cmp -s "$tmp/wired.json" "$here/wired.tarvel.json"
+check "the wired board is a valid project" 0 "ok" "" -- "$bin" validate "$tmp/wired.json"
+check "phase to neutral is refused" 1 "" "Incompatible conductors: L and N" -- \
+  "$bin" apply "$tmp/wired.json" ConnectWire '{"from": "qf2:L.out", "to": "nbus:N.5"}'
+check "a line end takes one wire" 1 "" "Terminal l1:L.start is full (max. 1)" -- \
+  "$bin" apply "$tmp/wired.json" ConnectWire '{"from": "qf3:L.out", "to": "l1:L.start"}'
+check "in Ukrainian too" 1 "" "Провід не знайдено" -- \
+  "$bin" apply "$tmp/wired.json" RemoveWire '{"wireId": "w99"}' --lang uk
+check "three phases move the grid's wire to L1" 0 "" "" -- \
+  "$bin" apply "$tmp/wired.json" SetSourcePhases '{"sourceId": "grid", "phases": 3}' -o "$tmp/three.json"
+expect "the wire is on L1" grep -q '"from": "grid:L1"' "$tmp/three.json"
+expect "the project is three-phase" grep -q '"phaseSystem": "three"' "$tmp/three.json"
+check "deleting the circuit takes its wires and the kettle" 0 "" "" -- \
+  "$bin" apply "$tmp/wired.json" RemoveLine '{"lineId": "l1"}' -o "$tmp/no-kitchen.json"
+expect "no kettle left" bash -c "! grep -q 'kettle' '$tmp/no-kitchen.json'"
+expect "no wire on l1" bash -c "! grep -q 'l1:' '$tmp/no-kitchen.json'"
+check "an unknown block" 1 "" "Not in the catalogue: intro-9f" -- \
+  "$bin" apply "$tmp/wired.json" PlaceBlock '{"blockId": "intro-9f"}'
+
 # Writing over the file that was read replaces it whole.
 cp "$tmp/one.json" "$tmp/inplace.json"
 check "in place" 0 "" "" -- "$bin" apply "$tmp/inplace.json" RemoveDevice '{"deviceId": "qf1"}' -o "$tmp/inplace.json"

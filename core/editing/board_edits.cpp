@@ -85,3 +85,49 @@ std::vector<Panel>& writeOutPanels(Document& d, const std::string& mainName) {
 }
 
 }  // namespace tarvel::editing
+
+namespace tarvel::editing {
+
+void rewireOwner(Document& d, std::string_view ownerId, const KeyMap& map) {
+  auto target = [&](const std::string& ref) -> const std::optional<std::string>* {
+    const TerminalRef r = parseTerminalRef(ref);
+    if (r.ownerId != ownerId) return nullptr;
+    for (const auto& [from, to] : map) {
+      if (from == r.key) return &to;
+    }
+    return nullptr;
+  };
+  std::erase_if(d.wires, [&](const Wire& w) {
+    const auto* a = target(w.from);
+    const auto* b = target(w.to);
+    return (a && !*a) || (b && !*b);
+  });
+  for (auto& w : d.wires) {
+    if (const auto* a = target(w.from)) w.from = terminalRef(ownerId, **a);
+    if (const auto* b = target(w.to)) w.to = terminalRef(ownerId, **b);
+  }
+}
+
+void removeFixturesInPlace(Document& d, const std::vector<std::string>& ids) {
+  auto going = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  std::erase_if(d.fixtures, [&](const Fixture& f) { return going(f.id); });
+  std::erase_if(d.appliances, [&](const Appliance& a) { return going(a.fixtureId); });
+  // A micro-inverter plugged into a socket that goes is unplugged, not deleted: it is a source.
+  for (auto& s : d.sources) {
+    if (s.fixtureId && going(*s.fixtureId)) s.fixtureId.reset();
+  }
+  for (auto& f : d.fixtures) {
+    if (f.controls) std::erase_if(*f.controls, [&](const std::string& id) { return going(id); });
+  }
+  std::erase_if(d.wires, [&](const Wire& w) {
+    return going(parseTerminalRef(w.from).ownerId) || going(parseTerminalRef(w.to).ownerId);
+  });
+}
+
+void updatePhaseSystem(Document& d) {
+  bool three = false;
+  for (const auto& s : d.sources) three = three || (s.type == "grid" && s.phases == 3.0);
+  d.meta.phaseSystem = three ? "three" : "single";
+}
+
+}  // namespace tarvel::editing

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -30,5 +32,22 @@ std::size_t railIndex(const Document& document, std::string_view railId);  // np
 
 // The `panels` list, written out from the one implicit main board when the document has none.
 std::vector<Panel>& writeOutPanels(Document& document, const std::string& mainName);
+
+}  // namespace tarvel::editing
+
+namespace tarvel::editing {
+
+// Moves the wire ends on one owner's terminals: an end whose key the map names moves to the new key,
+// or, when the map says none, its wire is deleted. Used when a source or a cable changes its
+// conductors (single to three phases, another core count).
+using KeyMap = std::vector<std::pair<std::string, std::optional<std::string>>>;
+void rewireOwner(Document& document, std::string_view ownerId, const KeyMap& map);
+
+// Deletes fixtures with everything that hangs on them: the appliances plugged into them, their
+// place in every switch's `controls` and every wire with an end on them.
+void removeFixturesInPlace(Document& document, const std::vector<std::string>& fixtureIds);
+
+// meta.phaseSystem: three exactly when a grid source has three phases.
+void updatePhaseSystem(Document& document);
 
 }  // namespace tarvel::editing

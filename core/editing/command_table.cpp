@@ -2,6 +2,7 @@
 // command; nothing here decides whether a command may run, that is the command's own validate.
 #include "editing/command_table.h"
 
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -9,8 +10,16 @@
 #include "catalog/device_kinds.h"
 #include "catalog/terminals.h"
 #include "document/document_queries.h"
+#include "editing/appliance_commands.h"
+#include "editing/block_commands.h"
+#include "editing/busbar_commands.h"
+#include "editing/comb_commands.h"
 #include "editing/command_args.h"
 #include "editing/device_commands.h"
+#include "editing/line_commands.h"
+#include "editing/source_commands.h"
+#include "editing/text_rules.h"
+#include "editing/wire_commands.h"
 #include "editing/group_commands.h"
 #include "editing/panel_commands.h"
 #include "editing/rail_commands.h"
@@ -272,6 +281,414 @@ BuiltCommand buildRemovePanel(const Json& args, const Document&, const CommandCo
   return make<RemovePanel>(r, "RemovePanel", ctx, std::move(panelId));
 }
 
+// ---- wires ----
+
+// A face of a two-sided terminal: top or bottom.
+std::optional<std::string> readSide(ArgReader& r, std::string_view key) {
+  auto side = r.optionalText(key);
+  if (side && *side != "top" && *side != "bottom") {
+    r.fail(key);
+    return std::nullopt;
+  }
+  return side;
+}
+
+BuiltCommand buildConnectWire(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string from = r.text("from");
+  std::string to = r.text("to");
+  WireOptions options;
+  if (const auto value = r.optionalObject("options")) {
+    ArgReader o(*value, "options");
+    options.crossSectionMm2 = o.optionalNumber("crossSectionMm2");
+    options.color = o.optionalText("color");
+    if (const auto sides = o.optionalObject("sides")) {
+      ArgReader s(*sides, "options.sides");
+      WireSides ws;
+      ws.from = readSide(s, "from");
+      ws.to = readSide(s, "to");
+      o.absorb(s);
+      options.sides = std::move(ws);
+    }
+    r.absorb(o);
+  }
+  return make<ConnectWire>(r, "ConnectWire", ctx, std::move(from), std::move(to), std::move(options));
+}
+
+BuiltCommand buildUpdateWires(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::vector<std::string> ids;
+  if (args.is_object() && args.contains("wireIds") && args["wireIds"].is_array()) {
+    r.accept("wireIds");
+    for (const auto& id : args["wireIds"]) {
+      if (!id.is_string()) r.fail("wireIds");
+      else ids.push_back(id.get<std::string>());
+    }
+  } else {
+    ids.push_back(r.text("wireIds"));
+  }
+  WirePatch patch;
+  if (const auto value = r.optionalObject("patch")) {
+    ArgReader p(*value, "patch");
+    patch.crossSectionMm2 = p.optionalNumber("crossSectionMm2");
+    patch.color = p.optionalText("color");
+    r.absorb(p);
+  } else {
+    r.fail("patch");
+  }
+  return make<UpdateWires>(r, "UpdateWires", ctx, std::move(ids), std::move(patch));
+}
+
+BuiltCommand buildRemoveWire(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("wireId");
+  return make<RemoveWire>(r, "RemoveWire", ctx, std::move(id));
+}
+
+BuiltCommand buildRouteWire(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("wireId");
+  std::vector<Point> points;
+  if (args.is_object() && args.contains("waypoints") && args["waypoints"].is_array()) {
+    r.accept("waypoints");
+    for (std::size_t i = 0; i < args["waypoints"].size(); ++i) {
+      ArgReader holder(Json{{"p", args["waypoints"][i]}}, "waypoints." + std::to_string(i));
+      if (const auto p = holder.point("p")) points.push_back(*p);
+      else r.fail("waypoints");
+    }
+  } else {
+    r.fail("waypoints");
+  }
+  return make<RouteWire>(r, "RouteWire", ctx, std::move(id), std::move(points));
+}
+
+BuiltCommand buildReconnectWire(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("wireId");
+  std::string end = r.text("end");
+  if (end != "from" && end != "to") r.fail("end");
+  std::string terminal = r.text("terminal");
+  auto side = readSide(r, "side");
+  return make<ReconnectWire>(r, "ReconnectWire", ctx, std::move(id), std::move(end), std::move(terminal),
+                             std::move(side));
+}
+
+// ---- terminal bars, combs, blocks ----
+
+std::optional<Point> readAt(ArgReader& r) {
+  if (!r.has("at")) {
+    r.accept("at");
+    return std::nullopt;
+  }
+  return r.point("at");
+}
+
+BuiltCommand buildAddBusbar(const Json& args, const Document&, const CommandContext& ctx) {
+  constexpr std::string_view name = "AddBusbar";
+  ArgReader r(args);
+  BuiltCommand failure;
+  auto item = readItem(r, ctx, failure);
+  auto at = readAt(r);
+  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
+  if (!item) return failure;
+  return make<AddBusbar>(r, name, ctx, std::move(*item), std::move(at));
+}
+
+BuiltCommand buildRemoveBusbar(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("busId");
+  return make<RemoveBusbar>(r, "RemoveBusbar", ctx, std::move(id));
+}
+
+BuiltCommand buildMoveBusbar(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("busId");
+  std::optional<Point> position;
+  if (r.has("position")) position = r.point("position");
+  else r.accept("position");
+  return make<MoveBusbar>(r, "MoveBusbar", ctx, std::move(id), std::move(position));
+}
+
+BuiltCommand buildPlaceComb(const Json& args, const Document& current, const CommandContext& ctx) {
+  constexpr std::string_view name = "PlaceComb";
+  ArgReader r(args);
+  BuiltCommand failure;
+  auto item = readItem(r, ctx, failure);
+  auto railId = r.optionalText("railId");
+  auto position = r.optionalNumber("position");
+  auto until = r.optionalNumber("untilModule");
+  auto side = readSide(r, "side");
+  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
+  if (!item) return failure;
+  // Dropped without an exact place: the given place when the comb finds two teeth there, else the
+  // first rail and module where it does. Where there is none, the command itself says why.
+  const auto shape = combShape(*item);
+  auto teethAt = [&](const Rail& rail, double p) {
+    return shape ? toothCount(selectCombTeeth(current, rail, *shape, p, until)) : 0;
+  };
+  const Rail* preferred = railId ? findRail(current, *railId) : nullptr;
+  if (!(preferred && position && teethAt(*preferred, *position) >= 2) && !(railId && position)) {
+    bool found = false;
+    for (const auto& rail : current.panel.rails) {
+      if (railId && rail.id != *railId) continue;
+      for (double p = 0; p < rail.modules && !found; p += 1) {
+        if (teethAt(rail, p) >= 2) {
+          railId = rail.id;
+          position = p;
+          found = true;
+        }
+      }
+      if (found) break;
+    }
+    if (!railId) railId = current.panel.rails.empty() ? std::string() : current.panel.rails.front().id;
+    if (!position) position = 0;
+  }
+  return make<PlaceComb>(r, name, ctx, std::move(*item), std::move(*railId), *position, until, std::move(side));
+}
+
+BuiltCommand buildPlaceBlock(const Json& args, const Document& current, const CommandContext& ctx) {
+  constexpr std::string_view name = "PlaceBlock";
+  ArgReader r(args);
+  std::optional<Block> block;
+  std::string blockId;
+  if (r.has("block")) {
+    const auto value = r.optionalObject("block");
+    if (value) block = readBlock(*value);
+    if (!block) r.fail("block");
+  } else {
+    blockId = r.text("blockId");
+    block = builtinBlock(ctx.texts, blockId);
+  }
+  auto railId = r.optionalText("railId");
+  auto position = r.optionalNumber("position");
+  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
+  if (!block) return refused(refuse(ctx.texts.t("commands.notFound.catalogItem", {{"slug", blockId}})));
+  auto items = blockItems(*block, [&](const std::string& slug) {
+    return ctx.findItem ? ctx.findItem(slug) : std::optional<CatalogEntry>();
+  });
+  // Without a place: the first rail (or the given one) and the first module where the whole block fits.
+  if (!position) {
+    const PlaceBlock probe(ctx.texts, *block, items, "", 0);
+    const double width = probe.totalWidth();
+    for (const auto& rail : current.panel.rails) {
+      if (railId && rail.id != *railId) continue;
+      if (const auto p = width > 0 ? firstFreePosition(rail, width) : std::nullopt) {
+        railId = rail.id;
+        position = p;
+        break;
+      }
+    }
+    if (!railId) railId = current.panel.rails.empty() ? std::string() : current.panel.rails.front().id;
+    if (!position) position = 0;
+  }
+  if (!railId) railId = current.panel.rails.empty() ? std::string() : current.panel.rails.front().id;
+  return make<PlaceBlock>(r, name, ctx, std::move(*block), std::move(items), std::move(*railId), *position);
+}
+
+// ---- sources and phases ----
+
+BuiltCommand buildAddSource(const Json& args, const Document&, const CommandContext& ctx) {
+  constexpr std::string_view name = "AddSource";
+  ArgReader r(args);
+  BuiltCommand failure;
+  auto item = readItem(r, ctx, failure);
+  auto at = readAt(r);
+  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
+  if (!item) return failure;
+  return make<AddSource>(r, name, ctx, std::move(*item), std::move(at));
+}
+
+BuiltCommand buildRemoveSource(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("sourceId");
+  return make<RemoveSource>(r, "RemoveSource", ctx, std::move(id));
+}
+
+BuiltCommand buildSetSourcePhases(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("sourceId");
+  const double phases = r.number("phases");
+  if (phases != 1 && phases != 3) r.fail("phases");
+  return make<SetSourcePhases>(r, "SetSourcePhases", ctx, std::move(id), static_cast<int>(phases));
+}
+
+BuiltCommand buildSetInverterParallel(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("sourceId");
+  std::optional<ParallelGroup> parallel;
+  if (const auto value = r.optionalObject("parallel")) {
+    ArgReader p(*value, "parallel");
+    ParallelGroup g;
+    g.group = p.text("group");
+    g.phase = p.text("phase");
+    if (g.phase != "L1" && g.phase != "L2" && g.phase != "L3") p.fail("phase");
+    r.absorb(p);
+    parallel = std::move(g);
+  }
+  return make<SetInverterParallel>(r, "SetInverterParallel", ctx, std::move(id), std::move(parallel));
+}
+
+BuiltCommand buildSetPhaseStyle(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::optional<std::string> colors, names;
+  if (const auto value = r.optionalObject("style")) {
+    ArgReader s(*value, "style");
+    colors = s.optionalText("colors");
+    names = s.optionalText("names");
+    r.absorb(s);
+  } else {
+    r.fail("style");
+  }
+  return make<SetPhaseStyle>(r, "SetPhaseStyle", ctx, std::move(colors), std::move(names));
+}
+
+// ---- lines ----
+
+BuiltCommand buildAddLine(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  auto lineName = r.optionalText("name");
+  Cable cable{3, 2.5, 15, Json()};
+  if (const auto value = r.optionalObject("cable")) {
+    ArgReader c(*value, "cable");
+    cable.cores = c.optionalNumber("cores").value_or(cable.cores);
+    cable.crossSectionMm2 = c.optionalNumber("crossSectionMm2").value_or(cable.crossSectionMm2);
+    cable.lengthM = c.optionalNumber("lengthM").value_or(cable.lengthM);
+    // A cable a saved project can hold: 1 to 5 whole cores, a cross-section, a length.
+    if (cable.cores != std::floor(cable.cores) || cable.cores < 1 || cable.cores > 5) c.fail("cores");
+    if (!(cable.crossSectionMm2 > 0)) c.fail("crossSectionMm2");
+    if (!(cable.lengthM >= 0)) c.fail("lengthM");
+    r.absorb(c);
+  }
+  const bool withOutlet = r.optionalBool("withOutlet").value_or(true);
+  return make<AddLine>(r, "AddLine", ctx, std::move(lineName), std::move(cable), withOutlet);
+}
+
+BuiltCommand buildUpdateLine(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("lineId");
+  LinePatch patch;
+  if (const auto value = r.optionalObject("patch")) {
+    ArgReader p(*value, "patch");
+    patch.name = p.optionalText("name");
+    patch.crossSectionMm2 = p.optionalNumber("crossSectionMm2");
+    patch.lengthM = p.optionalNumber("lengthM");
+    r.absorb(p);
+  } else {
+    r.fail("patch");
+  }
+  return make<UpdateLine>(r, "UpdateLine", ctx, std::move(id), std::move(patch));
+}
+
+BuiltCommand buildRemoveLine(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("lineId");
+  return make<RemoveLine>(r, "RemoveLine", ctx, std::move(id));
+}
+
+BuiltCommand buildSetLineCores(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("lineId");
+  const double cores = r.number("cores");
+  return make<SetLineCores>(r, "SetLineCores", ctx, std::move(id), cores);
+}
+
+BuiltCommand buildSetLineFeeds(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("lineId");
+  auto panelId = r.optionalText("panelId");
+  return make<SetLineFeeds>(r, "SetLineFeeds", ctx, std::move(id), std::move(panelId));
+}
+
+// ---- appliances ----
+
+BuiltCommand buildPlugAppliance(const Json& args, const Document&, const CommandContext& ctx) {
+  constexpr std::string_view name = "PlugAppliance";
+  ArgReader r(args);
+  BuiltCommand failure;
+  auto item = readItem(r, ctx, failure);
+  std::string fixtureId = r.text("fixtureId");
+  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
+  if (!item) return failure;
+  return make<PlugAppliance>(r, name, ctx, std::move(*item), std::move(fixtureId));
+}
+
+BuiltCommand buildMoveAppliance(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("applianceId");
+  std::string fixtureId = r.text("fixtureId");
+  return make<MoveAppliance>(r, "MoveAppliance", ctx, std::move(id), std::move(fixtureId));
+}
+
+BuiltCommand buildRemoveAppliance(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("applianceId");
+  return make<RemoveAppliance>(r, "RemoveAppliance", ctx, std::move(id));
+}
+
+BuiltCommand buildSetApplianceProfile(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("applianceId");
+  AppliancePatch patch;
+  if (const auto value = r.optionalObject("patch")) {
+    ArgReader p(*value, "patch");
+    if (const auto profile = p.optionalObject("profile")) {
+      ArgReader q(*profile, "patch.profile");
+      ApplianceProfile pr;
+      pr.type = q.text("type");
+      if (pr.type != "constant" && pr.type != "cycle" && pr.type != "schedule" && pr.type != "ramp") q.fail("type");
+      pr.onS = q.optionalNumber("onS");
+      pr.offS = q.optionalNumber("offS");
+      pr.peakW = q.optionalNumber("peakW");
+      pr.peakS = q.optionalNumber("peakS");
+      if (profile->contains("windows")) {
+        q.accept("windows");
+        const Json& list = (*profile)["windows"];
+        // A schedule of more than 200 windows is no longer a day's plan; files refuse it.
+        if (!list.is_array() || list.size() > 200) {
+          q.fail("windows");
+        } else {
+          std::vector<TimeWindow> windows;
+          for (std::size_t i = 0; i < list.size(); ++i) {
+            ArgReader w(list[i], "patch.profile.windows." + std::to_string(i));
+            TimeWindow tw;
+            tw.fromS = w.number("fromS");
+            tw.toS = w.number("toS");
+            tw.powerW = w.optionalNumber("powerW");
+            q.absorb(w);
+            windows.push_back(std::move(tw));
+          }
+          pr.windows = std::move(windows);
+        }
+      }
+      p.absorb(q);
+      patch.profile = std::move(pr);
+    }
+    patch.critical = p.optionalBool("critical");
+    r.absorb(p);
+  } else {
+    r.fail("patch");
+  }
+  return make<SetApplianceProfile>(r, "SetApplianceProfile", ctx, std::move(id), std::move(patch));
+}
+
+BuiltCommand buildSetApplianceLook(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("applianceId");
+  ApplianceLook look;
+  if (const auto value = r.optionalObject("look")) {
+    ArgReader l(*value, "look");
+    look.name = l.optionalText("name");
+    look.iconGiven = value->contains("icon");
+    look.icon = l.optionalText("icon");
+    // Icon names are short words of the icon set; a saved project holds at most 32 characters.
+    if (look.icon && textLength(*look.icon) > 32) l.fail("icon");
+    r.absorb(l);
+  } else {
+    r.fail("look");
+  }
+  return make<SetApplianceLook>(r, "SetApplianceLook", ctx, std::move(id), std::move(look));
+}
+
 }  // namespace
 
 const std::vector<CommandInfo>& commandTable() {
@@ -296,6 +713,39 @@ const std::vector<CommandInfo>& commandTable() {
       {"AddPanel", R"({"kind"? = "sub", "name"?, "modules"? = 12})", buildAddPanel},
       {"RenamePanel", R"({"panelId", "patch": {"name"}})", buildRenamePanel},
       {"RemovePanel", R"({"panelId"})", buildRemovePanel},
+      {"ConnectWire",
+       R"({"from", "to", "options"?: {"crossSectionMm2"?, "color"?, "sides"?: {"from"?, "to"?: "top"|"bottom"}}})",
+       buildConnectWire},
+      {"UpdateWires", R"({"wireIds": id | [ids], "patch": {"crossSectionMm2"?, "color"?}})", buildUpdateWires},
+      {"RemoveWire", R"({"wireId"})", buildRemoveWire},
+      {"RouteWire", R"({"wireId", "waypoints": [{"x", "y"}]})", buildRouteWire},
+      {"ReconnectWire", R"({"wireId", "end": "from"|"to", "terminal", "side"?: "top"|"bottom"})", buildReconnectWire},
+      {"AddBusbar", R"({"slug"|"item", "at"?: {"x", "y"}})", buildAddBusbar},
+      {"RemoveBusbar", R"({"busId"})", buildRemoveBusbar},
+      {"MoveBusbar", R"({"busId", "position"?: {"x", "y"} | null})", buildMoveBusbar},
+      {"PlaceComb",
+       R"({"slug"|"item", "railId"?, "position"? = first place with two teeth, "untilModule"?, "side"?: "top"|"bottom"})",
+       buildPlaceComb},
+      {"PlaceBlock", R"({"blockId"|"block", "railId"?, "position"? = first place it fits})", buildPlaceBlock},
+      {"AddSource", R"({"slug"|"item", "at"?: {"x", "y"}})", buildAddSource},
+      {"RemoveSource", R"({"sourceId"})", buildRemoveSource},
+      {"SetSourcePhases", R"({"sourceId", "phases": 1|3})", buildSetSourcePhases},
+      {"SetInverterParallel", R"({"sourceId", "parallel": {"group", "phase": "L1"|"L2"|"L3"} | null})",
+       buildSetInverterParallel},
+      {"SetPhaseStyle", R"({"style": {"colors"?: "modern"|"legacy", "names"?: "L"|"ABC"|"АБВ"}})", buildSetPhaseStyle},
+      {"AddLine", R"({"name"?, "cable"? = {"cores": 3, "crossSectionMm2": 2.5, "lengthM": 15}, "withOutlet"? = true})",
+       buildAddLine},
+      {"UpdateLine", R"({"lineId", "patch": {"name"?, "crossSectionMm2"?, "lengthM"?}})", buildUpdateLine},
+      {"RemoveLine", R"({"lineId"})", buildRemoveLine},
+      {"SetLineCores", R"({"lineId", "cores": 2|3|5})", buildSetLineCores},
+      {"SetLineFeeds", R"({"lineId", "panelId"? | null})", buildSetLineFeeds},
+      {"PlugAppliance", R"({"slug"|"item", "fixtureId"})", buildPlugAppliance},
+      {"MoveAppliance", R"({"applianceId", "fixtureId"})", buildMoveAppliance},
+      {"RemoveAppliance", R"({"applianceId"})", buildRemoveAppliance},
+      {"SetApplianceProfile",
+       R"({"applianceId", "patch": {"profile"?: {"type", "onS"?, "offS"?, "windows"?, "peakW"?, "peakS"?}, "critical"?}})",
+       buildSetApplianceProfile},
+      {"SetApplianceLook", R"({"applianceId", "look": {"name"?, "icon"? | null}})", buildSetApplianceLook},
   };
   return table;
 }

@@ -4,6 +4,8 @@
 #include "document/new_document.h"
 #include "document/read_document.h"
 #include "document/write_document.h"
+#include "editing/block_commands.h"
+#include "editing/comb_commands.h"
 
 namespace tarvel::editing {
 namespace {
@@ -121,6 +123,26 @@ Json Session::commandList() {
   Json list = Json::array();
   for (const auto& c : commandTable()) list.push_back({{"name", c.name}, {"args", c.args}});
   return list;
+}
+
+Json Session::blocks() const {
+  Json list = Json::array();
+  for (const auto& b : builtinBlocks(context_.texts)) list.push_back(blockJson(b));
+  return list;
+}
+
+Json Session::suggestComb(std::string_view deviceId) const {
+  std::vector<CatalogEntry> combs;
+  for (const auto& e : catalog_->entries()) {
+    if (e.kind == "comb") combs.push_back(e);
+  }
+  const auto s = editing::suggestComb(store_.document(), combs, deviceId);
+  if (!s) return nullptr;
+  return {{"slug", s->comb.slug},
+          {"railId", s->railId},
+          {"position", s->position},
+          {"untilModule", s->untilModule},
+          {"teeth", s->teeth}};
 }
 
 }  // namespace tarvel::editing

@@ -64,6 +64,12 @@ class Session {
   // [{name, args}] of every command.
   static Json commandList();
 
+  // The built-in blocks in the interface language, shaped as PlaceBlock's `block` argument.
+  Json blocks() const;
+  // The comb offered for a selected device: {slug, railId, position, untilModule, teeth}, or null
+  // when no comb of the catalog joins it to a neighbour.
+  Json suggestComb(std::string_view deviceId) const;
+
  private:
   void refreshLookup();
 

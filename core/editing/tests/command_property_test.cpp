@@ -1,21 +1,25 @@
-// Thousands of random command sequences on random boards. After every applied command the document
+// Thousands of random command sequences on random boards (every command of the table, wiring and
+// supply included). After every applied command the document
 // reads back as it was written and keeps the board's invariants; undoing every step gives back
 // exactly the earlier documents, redoing them the later ones; a refusal changes nothing.
 // Seeded: a failure names the seed and step that reproduce it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <cmath>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "catalog/catalog.h"
 #include "catalog/device_kinds.h"
 #include "catalog/terminals.h"
+#include "document/document_ids.h"
 #include "document/document_queries.h"
 #include "document/read_document.h"
 #include "document/write_document.h"
@@ -40,6 +44,35 @@ const std::vector<CatalogEntry>& railItems() {
     }
     return out;
   }();
+  return items;
+}
+
+// Entries of the built-in catalog of one of the given kinds.
+std::vector<CatalogEntry> itemsOfKind(std::initializer_list<std::string_view> kinds) {
+  std::vector<CatalogEntry> out;
+  for (const auto& e : builtinCatalog().entries()) {
+    for (const auto k : kinds) {
+      if (e.kind == k) out.push_back(e);
+    }
+  }
+  return out;
+}
+
+const std::vector<CatalogEntry>& sourceItems() {
+  static const auto items =
+      itemsOfKind({"grid", "station", "generator", "battery", "inverter", "solar", "pv_inverter", "stabilizer"});
+  return items;
+}
+const std::vector<CatalogEntry>& barItems() {
+  static const auto items = itemsOfKind({"busbar"});
+  return items;
+}
+const std::vector<CatalogEntry>& combItems() {
+  static const auto items = itemsOfKind({"comb"});
+  return items;
+}
+const std::vector<CatalogEntry>& applianceItems() {
+  static const auto items = itemsOfKind({"appliance"});
   return items;
 }
 
@@ -99,11 +132,13 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
   const auto& items = railItems();
   for (int i = between(rng, 0, 14); i > 0; --i) run("PlaceDevice", {{"slug", pick(rng, items).slug}});
   if (chance(rng, 0.3)) run("FillBlanks", {{"railId", pick(rng, railIdList(store.document()))}});
+  for (int i = between(rng, 0, 2); i > 0; --i) run("AddSource", {{"slug", pick(rng, sourceItems()).slug}});
+  if (chance(rng, 0.3)) run("AddSource", {{"slug", "inverter.hybrid.48v.5kw"}});
 
   Document d = store.document();
-  // Wires, combs, circuits and appliances are laid directly: their own commands are not the ones
-  // under test here, only what device, rail and board commands do to them.
-  // Wire ends are real terminals of the board: sources, bars and devices.
+  // Wires, combs, circuits and appliances are laid directly as well, some of them as no command
+  // would lay them (a third wire on a terminal, wires between incompatible conductors): every
+  // command must cope with boards that come from files.
   std::vector<std::string> ends;
   const TerminalRegistry registry = terminalRegistry(d);
   for (const auto& t : registry.all()) ends.push_back(t.ref);
@@ -151,6 +186,10 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
       if (dev.spec.kind == "socket") sockets.push_back(dev.id);
     }
   }
+  // Boards placed by hand on the drawing, for the commands that put them back in the row.
+  for (auto& p : d.panels) {
+    if (chance(rng, 0.4)) p.position = Point{static_cast<double>(between(rng, 0, 400)), 10, Json()};
+  }
   const auto boards = panelsOf(d);
   for (int i = between(rng, 0, 2); i > 0; --i) {
     Line l;
@@ -167,6 +206,20 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
       f.ratedA = 16;
       sockets.push_back(f.id);
       d.fixtures.push_back(std::move(f));
+      if (chance(rng, 0.4)) {
+        Fixture light;
+        light.id = nextId("lt", elementIdSet(d));
+        light.kind = "light";
+        light.lineId = l.id;
+        Fixture sw;
+        sw.id = nextId("sw", elementIdSet(d));  // changeovers share the prefix
+        d.fixtures.push_back(light);
+        sw.kind = "switch";
+        sw.lineId = l.id;
+        sw.controls = std::vector<std::string>{light.id};
+        sockets.push_back(light.id);
+        d.fixtures.push_back(std::move(sw));
+      }
     }
     if (chance(rng, 0.5)) l.position = Point{10.0 * i, 20, Json()};
     d.lines.push_back(std::move(l));
@@ -207,6 +260,22 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
   std::vector<std::string> sources;
   for (const auto& s : d.sources) sources.push_back(s.id);
   const auto& items = railItems();
+  std::vector<std::string> wires;
+  for (const auto& w : d.wires) wires.push_back(w.id);
+  std::vector<std::string> bars;
+  for (const auto& b : d.panel.busbars) bars.push_back(b.id);
+  std::vector<std::string> terminals;
+  const TerminalRegistry registry = terminalRegistry(d);
+  for (const auto& t : registry.all()) terminals.push_back(t.ref);
+  std::vector<std::string> appliances;
+  for (const auto& a : d.appliances) appliances.push_back(a.id);
+  std::vector<std::string> fixtures;
+  for (const auto& f : d.fixtures) fixtures.push_back(f.id);
+  for (const auto& r : d.panel.rails) {
+    for (const auto& dev : r.devices) {
+      if (dev.spec.kind == "socket") fixtures.push_back(dev.id);
+    }
+  }
 
   const auto& table = commandTable();
   const std::string name(pick(rng, table).name);
@@ -271,6 +340,130 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
     a["patch"] = {{"name", chance(rng, 0.1) ? "" : "Board " + std::to_string(between(rng, 1, 3))}};
   } else if (name == "RemovePanel") {
     a["panelId"] = someId(rng, boards, "pn9");
+  } else if (name == "ConnectWire") {
+    a["from"] = someId(rng, terminals, "qf99:L.in");
+    a["to"] = someId(rng, terminals, "grid:L9");
+    if (chance(rng, 0.3)) {
+      Json o = Json::object();
+      if (chance(rng, 0.5)) o["crossSectionMm2"] = chance(rng, 0.8) ? 4.0 : 3.0;
+      if (chance(rng, 0.5)) o["color"] = chance(rng, 0.8) ? "#a1b2c3" : "plaid";
+      if (chance(rng, 0.5)) o["sides"] = {{chance(rng, 0.5) ? "from" : "to", chance(rng, 0.5) ? "top" : "bottom"}};
+      a["options"] = o;
+    }
+  } else if (name == "UpdateWires") {
+    Json ids = Json::array();
+    for (int i = between(rng, 1, 3); i > 0; --i) ids.push_back(someId(rng, wires, "w99"));
+    a["wireIds"] = chance(rng, 0.3) ? ids[0] : ids;
+    Json patch = Json::object();
+    const double sections[] = {1.5, 2.5, 6, 3};
+    if (chance(rng, 0.6)) patch["crossSectionMm2"] = sections[between(rng, 0, 3)];
+    if (chance(rng, 0.6)) patch["color"] = chance(rng, 0.9) ? "blue" : "#XYZ";
+    a["patch"] = patch;
+  } else if (name == "RemoveWire") {
+    a["wireId"] = someId(rng, wires, "w99");
+  } else if (name == "RouteWire") {
+    a["wireId"] = someId(rng, wires, "w99");
+    Json points = Json::array();
+    for (int i = chance(rng, 0.9) ? between(rng, 0, 6) : 13; i > 0; --i) points.push_back(randomPoint(rng));
+    a["waypoints"] = points;
+  } else if (name == "ReconnectWire") {
+    a["wireId"] = someId(rng, wires, "w99");
+    a["end"] = chance(rng, 0.5) ? "from" : "to";
+    const Wire* w = d.wires.empty() ? nullptr : &d.wires[std::uniform_int_distribution<std::size_t>(0, d.wires.size() - 1)(rng)];
+    a["terminal"] = w && chance(rng, 0.3) ? (a["end"] == "from" ? w->from : w->to) : someId(rng, terminals, "nbus:N.99");
+    if (chance(rng, 0.4)) a["side"] = chance(rng, 0.5) ? "top" : "bottom";
+  } else if (name == "AddBusbar") {
+    a["slug"] = chance(rng, 0.9) ? pick(rng, barItems()).slug : pick(rng, combItems()).slug;
+    if (chance(rng, 0.5)) a["at"] = randomPoint(rng);
+  } else if (name == "RemoveBusbar") {
+    a["busId"] = someId(rng, bars, "bus9");
+  } else if (name == "MoveBusbar") {
+    a["busId"] = someId(rng, bars, "bus9");
+    if (chance(rng, 0.8)) a["position"] = randomPoint(rng);
+  } else if (name == "PlaceComb") {
+    a["slug"] = chance(rng, 0.95) ? pick(rng, combItems()).slug : pick(rng, barItems()).slug;
+    if (chance(rng, 0.8)) a["railId"] = someId(rng, rails, "r99");
+    if (chance(rng, 0.7)) a["position"] = between(rng, 0, 12);
+    if (chance(rng, 0.2)) a["untilModule"] = between(rng, 1, 14);
+    if (chance(rng, 0.3)) a["side"] = chance(rng, 0.5) ? "top" : "bottom";
+  } else if (name == "PlaceBlock") {
+    const char* blocks[] = {"intro-1f", "intro-1f-through", "intro-3f", "rcd-group-4"};
+    a["blockId"] = blocks[between(rng, 0, 3)];
+    if (chance(rng, 0.5)) a["railId"] = someId(rng, rails, "r99");
+    if (chance(rng, 0.4)) a["position"] = somePosition(rng);
+  } else if (name == "AddSource") {
+    a["slug"] = chance(rng, 0.95) ? pick(rng, sourceItems()).slug : pick(rng, items).slug;
+    if (chance(rng, 0.3)) a["at"] = randomPoint(rng);
+  } else if (name == "RemoveSource") {
+    a["sourceId"] = someId(rng, sources, "gen9");
+  } else if (name == "SetSourcePhases") {
+    a["sourceId"] = someId(rng, sources, "gen9");
+    a["phases"] = chance(rng, 0.5) ? 1 : 3;
+  } else if (name == "SetInverterParallel") {
+    a["sourceId"] = someId(rng, sources, "inv9");
+    if (chance(rng, 0.7)) {
+      const char* phases[] = {"L1", "L2", "L3"};
+      a["parallel"] = {{"group", chance(rng, 0.1) ? " " : (chance(rng, 0.5) ? "sys1" : "sys2")},
+                       {"phase", phases[between(rng, 0, 2)]}};
+    }
+  } else if (name == "SetPhaseStyle") {
+    Json style = Json::object();
+    const char* colours[] = {"modern", "legacy", "neon"};
+    const char* names[] = {"L", "ABC", "АБВ", "XYZ"};
+    if (chance(rng, 0.7)) style["colors"] = colours[between(rng, 0, 2)];
+    if (chance(rng, 0.5)) style["names"] = names[between(rng, 0, 3)];
+    a["style"] = style;
+  } else if (name == "AddLine") {
+    if (chance(rng, 0.3)) a["name"] = chance(rng, 0.2) ? " " : "Kitchen";
+    if (chance(rng, 0.3)) a["cable"] = {{"cores", chance(rng, 0.5) ? 5 : 2}, {"lengthM", between(rng, 1, 80)}};
+    if (chance(rng, 0.3)) a["withOutlet"] = false;
+  } else if (name == "UpdateLine") {
+    a["lineId"] = someId(rng, lines, "l99");
+    Json patch = Json::object();
+    if (chance(rng, 0.4)) patch["name"] = chance(rng, 0.2) ? "  " : "Boiler";
+    if (chance(rng, 0.4)) patch["crossSectionMm2"] = chance(rng, 0.8) ? 4.0 : 5.0;
+    if (chance(rng, 0.4)) patch["lengthM"] = between(rng, -5, 520);
+    a["patch"] = patch;
+  } else if (name == "RemoveLine") {
+    a["lineId"] = someId(rng, lines, "l99");
+  } else if (name == "SetLineCores") {
+    a["lineId"] = someId(rng, lines, "l99");
+    a["cores"] = between(rng, 2, 5);
+  } else if (name == "SetLineFeeds") {
+    a["lineId"] = someId(rng, lines, "l99");
+    if (chance(rng, 0.6)) a["panelId"] = someId(rng, boards, "pn9");
+  } else if (name == "PlugAppliance") {
+    a["slug"] = chance(rng, 0.95) ? pick(rng, applianceItems()).slug : pick(rng, items).slug;
+    a["fixtureId"] = someId(rng, fixtures, "out99");
+  } else if (name == "MoveAppliance") {
+    a["applianceId"] = someId(rng, appliances, "kettle-99");
+    a["fixtureId"] = someId(rng, fixtures, "out99");
+  } else if (name == "RemoveAppliance") {
+    a["applianceId"] = someId(rng, appliances, "kettle-99");
+  } else if (name == "SetApplianceProfile") {
+    a["applianceId"] = someId(rng, appliances, "kettle-99");
+    Json patch = Json::object();
+    if (chance(rng, 0.8)) {
+      const int type = between(rng, 0, 3);
+      if (type == 0) patch["profile"] = {{"type", "constant"}};
+      if (type == 1) patch["profile"] = {{"type", "cycle"}, {"onS", between(rng, -10, 600)}, {"offS", between(rng, 0, 600)}};
+      if (type == 2) patch["profile"] = {{"type", "ramp"}, {"peakW", between(rng, 0, 60000)}, {"peakS", between(rng, 0, 30)}};
+      if (type == 3) {
+        Json windows = Json::array();
+        for (int i = between(rng, 0, 3); i > 0; --i) {
+          windows.push_back({{"fromS", between(rng, 0, 24) * 3600}, {"toS", between(rng, 0, 24) * 3600}});
+        }
+        patch["profile"] = {{"type", "schedule"}, {"windows", windows}};
+      }
+    }
+    if (chance(rng, 0.4)) patch["critical"] = chance(rng, 0.5);
+    a["patch"] = patch;
+  } else if (name == "SetApplianceLook") {
+    a["applianceId"] = someId(rng, appliances, "kettle-99");
+    Json look = Json::object();
+    if (chance(rng, 0.6)) look["name"] = chance(rng, 0.1) ? std::string(61, 'x') : (chance(rng, 0.2) ? " " : "Tea  pot");
+    if (chance(rng, 0.5)) look["icon"] = chance(rng, 0.3) ? Json() : Json("cup");
+    a["look"] = look;
   }
   return {name, a};
 }
@@ -339,9 +532,24 @@ std::string invariantProblem(const Document& d) {
     if (boards.count(panelOf(r)) == 0) out << "rail " << r.id << " on a missing board; ";
     if (r.modules < 1 || r.modules > 200) out << "rail " << r.id << " of " << r.modules << " modules; ";
   }
+  std::unordered_map<std::string, const Line*> lines;
   for (const auto& l : d.lines) {
+    lines[l.id] = &l;
     if (l.feeds && boards.count(*l.feeds) == 0) out << "line " << l.id << " feeds a missing board; ";
   }
+  std::unordered_map<std::string, std::string> fixtureKinds;
+  for (const auto& f : d.fixtures) fixtureKinds[f.id] = f.kind;
+  for (const auto& f : d.fixtures) {
+    const auto line = lines.find(f.lineId);
+    if (line == lines.end()) out << "fixture " << f.id << " on a missing line; ";
+    else if (line->second->feeds) out << "fixture " << f.id << " on a feeder; ";
+    for (const auto& c : f.controls.value_or(std::vector<std::string>{})) {
+      if (fixtureKinds[c] != "light") out << "switch " << f.id << " controls " << c << ", not a light; ";
+    }
+  }
+  bool threePhaseGrid = false;
+  for (const auto& s : d.sources) threePhaseGrid = threePhaseGrid || (s.type == "grid" && s.phases == 3.0);
+  if (d.meta.phaseSystem != (threePhaseGrid ? "three" : "single")) out << "phaseSystem " << d.meta.phaseSystem << "; ";
   return out.str();
 }
 

@@ -59,6 +59,16 @@ TEST(CommandTable, MistakesInNamesAndArguments) {
        "Invalid argument “item” of PlaceDevice"},
       {"PlaceDevice", R"({"item": {"slug": "x", "kind": "breaker"}, "railId": "r1", "position": 0})",
        "Invalid argument “item” of PlaceDevice"},
+      {"ReconnectWire", R"({"wireId": "w1", "end": "middle", "terminal": "grid:N"})",
+       "Invalid argument “end” of ReconnectWire"},
+      {"SetSourcePhases", R"({"sourceId": "grid", "phases": 2})", "Invalid argument “phases” of SetSourcePhases"},
+      {"ConnectWire", R"({"from": "grid:N", "to": "nbus:N.1", "options": {"sides": {"from": "left"}}})",
+       "Invalid argument “options.sides.from” of ConnectWire"},
+      {"AddLine", R"({"cable": {"cores": 7}})", "Invalid argument “cable.cores” of AddLine"},
+      {"PlaceBlock", R"({"block": {"parts": ["breaker.b16.1p"], "comb": [3]}})", "Invalid argument “block” of PlaceBlock"},
+      {"PlaceBlock", R"({"blockId": "intro-9f"})", "Not in the catalogue: intro-9f"},
+      {"SetApplianceLook", R"({"applianceId": "a", "look": {"icon": "an-icon-name-much-longer-than-thirty-two"}})",
+       "Invalid argument “look.icon” of SetApplianceLook"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.name, c.args, d), c.reason) << c.name << " " << c.args;
 }
@@ -99,10 +109,21 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
                    .panel("pn1", "Garage")
                    .rail("r1")
                    .device("qf1", widthSpec(1), 0)
+                   .device("qf2", widthSpec(1), 1)
                    .rail("r3")
                    .rail("r2", 12, "pn1")
                    .line("l1")
+                   .fixture("out1", "outlet", "l1")
+                   .fixture("out2", "outlet", "l1")
+                   .appliance("kettle-1", "out1")
+                   .wire("w1", "grid:N", "nbus:N.1")
                    .doc();
+  Source inverter;
+  inverter.id = "inv1";
+  inverter.type = "inverter";
+  inverter.catalogRef = "inverter.test";
+  inverter.spec = SourceSpec{};
+  d.sources.push_back(inverter);
   d.lines[0].position = Point{1, 1, Json()};
   d.sources[0].position = Point{1, 1, Json()};
   d.panels[1].position = Point{1, 1, Json()};
@@ -129,6 +150,36 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
       {"AddPanel", R"({"kind": "facade", "name": "Street", "modules": 8})"},
       {"RenamePanel", R"({"panelId": "pn1", "patch": {"name": "Shed"}})"},
       {"RemovePanel", R"({"panelId": "pn1"})"},
+      {"ConnectWire", R"({"from": "grid:L", "to": "qf1:L.in", "options": {"crossSectionMm2": 4, "color": "black",
+                                                                         "sides": {"to": "top"}}})"},
+      {"UpdateWires", R"({"wireIds": ["w1"], "patch": {"crossSectionMm2": 4, "color": "grey"}})"},
+      {"UpdateWires", R"({"wireIds": "w1", "patch": {"color": "grey"}})"},
+      {"RemoveWire", R"({"wireId": "w1"})"},
+      {"RouteWire", R"({"wireId": "w1", "waypoints": [{"x": 1, "y": 2}]})"},
+      {"ReconnectWire", R"({"wireId": "w1", "end": "to", "terminal": "nbus:N.2", "side": "top"})"},
+      {"AddBusbar", R"({"slug": "busbar.pe.6", "at": {"x": 5, "y": 6}})"},
+      {"RemoveBusbar", R"({"busId": "nbus"})"},
+      {"MoveBusbar", R"({"busId": "nbus", "position": {"x": 5, "y": 6}})"},
+      {"PlaceComb", R"({"slug": "comb.l.6", "railId": "r1", "position": 0, "untilModule": 6, "side": "top"})"},
+      {"PlaceComb", R"({"slug": "comb.l.6"})"},
+      {"PlaceBlock", R"({"blockId": "rcd-group-4", "railId": "r1", "position": 2})"},
+      {"PlaceBlock", R"({"block": {"name": "Pair", "parts": ["breaker.b16.1p", "breaker.b16.1p"], "comb": [0, 1]}})"},
+      {"AddSource", R"({"slug": "battery.lfp.48v.100ah", "at": {"x": 1, "y": 2}})"},
+      {"RemoveSource", R"({"sourceId": "grid"})"},
+      {"SetSourcePhases", R"({"sourceId": "grid", "phases": 3})"},
+      {"SetInverterParallel", R"({"sourceId": "inv1", "parallel": {"group": "sys1", "phase": "L2"}})"},
+      {"SetPhaseStyle", R"({"style": {"colors": "legacy", "names": "ABC"}})"},
+      {"AddLine", R"({"name": "Boiler", "cable": {"cores": 5, "crossSectionMm2": 6, "lengthM": 20}, "withOutlet": false})"},
+      {"UpdateLine", R"({"lineId": "l1", "patch": {"name": "Hall", "crossSectionMm2": 4, "lengthM": 30}})"},
+      {"RemoveLine", R"({"lineId": "l1"})"},
+      {"SetLineCores", R"({"lineId": "l1", "cores": 5})"},
+      {"SetLineFeeds", R"({"lineId": "l1", "panelId": "pn1"})"},
+      {"PlugAppliance", R"({"slug": "appliance.kettle", "fixtureId": "out2"})"},
+      {"MoveAppliance", R"({"applianceId": "kettle-1", "fixtureId": "out2"})"},
+      {"RemoveAppliance", R"({"applianceId": "kettle-1"})"},
+      {"SetApplianceProfile", R"({"applianceId": "kettle-1", "patch": {"profile": {"type": "schedule",
+                                  "windows": [{"fromS": 0, "toS": 3600, "powerW": 500}]}, "critical": true}})"},
+      {"SetApplianceLook", R"({"applianceId": "kettle-1", "look": {"name": "Tea", "icon": null}})"},
   };
   std::set<std::string> covered;
   for (const auto& c : cases) {

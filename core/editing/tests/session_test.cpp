@@ -30,6 +30,40 @@ TEST(Session, AppliesByNameAndAnswersWithTheNewElementsId) {
   EXPECT_EQ(st["redoLabel"], nullptr);
 }
 
+TEST(Session, WiresAndCircuitsThroughTheFacade) {
+  Session s = session();
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p"})"))["ok"], true);
+  EXPECT_EQ(s.apply("AddLine", args(R"({"name": "Kitchen"})"))["id"], "l1");
+  const Json wire = s.apply("ConnectWire", args(R"({"from": "qf1:L.out", "to": "l1:L.start"})"));
+  EXPECT_EQ(wire["id"], "w1");
+  EXPECT_EQ(s.documentJson()["wires"][0]["crossSectionMm2"], 2.5);
+  // A wire's label loses its id in the display label; terminal references keep their device.
+  EXPECT_EQ(s.state()["undoLabel"], "Wire QF1:L.out → «Kitchen»:L.start");
+  const Json full = s.apply("ConnectWire", args(R"({"from": "qf1:L.out", "to": "l1:L.start"})"));
+  EXPECT_EQ(full["key"], "commands.wire.alreadyConnected");
+  EXPECT_EQ(s.apply("PlugAppliance", args(R"({"slug": "appliance.kettle", "fixtureId": "out1"})"))["id"], "kettle-1");
+  EXPECT_EQ(s.apply("RemoveLine", args(R"({"lineId": "l1"})"))["ok"], true);
+  EXPECT_TRUE(s.documentJson()["wires"].empty());
+  EXPECT_TRUE(s.documentJson()["appliances"].empty());
+}
+
+TEST(Session, BuiltInBlocksReadBackAndPlaceAsGivenAndACombIsSuggested) {
+  Session s = session();
+  const Json blocks = s.blocks();
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_EQ(blocks[3]["id"], "rcd-group-4");
+  EXPECT_EQ(blocks[3]["name"], "RCD group of four");
+  // What the list gives is what PlaceBlock takes back.
+  const Json placed = s.apply("PlaceBlock", {{"block", blocks[3]}, {"railId", "r1"}, {"position", 0}});
+  ASSERT_EQ(placed["ok"], true) << placed.dump();
+  EXPECT_EQ(s.documentJson()["panel"]["busbars"].back()["terminals"].size(), 4u);
+  EXPECT_EQ(s.suggestComb("qf1"), nullptr) << "its terminals are on a comb already";
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.b16.1p", "railId": "r1", "position": 10})"))["ok"], true);
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.b16.1p", "railId": "r1", "position": 11})"))["ok"], true);
+  EXPECT_EQ(s.suggestComb("qf5"),
+            args(R"({"slug": "comb.l.6", "railId": "r1", "position": 10, "untilModule": 12, "teeth": 2})"));
+}
+
 TEST(Session, UndoRedoAndLabelsWithNames) {
   Session s = session();
   ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p"})"))["ok"], true);
