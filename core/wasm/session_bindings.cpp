@@ -51,6 +51,10 @@ class SessionHandle {
   std::string state() const { return writeJson(session_.state()); }
   std::string document() const { return writeJson(session_.documentJson()); }
   std::string documentText() const { return session_.documentText(); }
+  // The built-in blocks, shaped as PlaceBlock's `block` argument, in the interface language.
+  std::string blocks() const { return writeJson(session_.blocks()); }
+  // The comb offered for a selected device ({slug, railId, position, untilModule, teeth}), or null.
+  std::string suggestComb(const std::string& deviceId) const { return writeJson(session_.suggestComb(deviceId)); }
 
   std::string setCatalogOverlay(const std::string& answerText) {
     JsonParseResult parsed = parseJson(answerText);
@@ -89,6 +93,8 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("state", &SessionHandle::state)
       .function("document", &SessionHandle::document)
       .function("documentText", &SessionHandle::documentText)
+      .function("blocks", &SessionHandle::blocks)
+      .function("suggestComb", &SessionHandle::suggestComb)
       .function("setCatalogOverlay", &SessionHandle::setCatalogOverlay)
       .function("setOwnAppliances", &SessionHandle::setOwnAppliances)
       .class_function("commands", &SessionHandle::commands);

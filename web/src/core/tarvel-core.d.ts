@@ -121,6 +121,10 @@ export interface Session {
   document(): string;
   /** The current document as its project file's text. */
   documentText(): string;
+  /** The built-in blocks in the interface language, each shaped as PlaceBlock's `block` argument (JSON list). */
+  blocks(): string;
+  /** The comb offered for a selected device: {slug, railId, position, untilModule, teeth} or null, as JSON. */
+  suggestComb(deviceId: string): string;
   /** The service's `/api/catalog` answer, laid over the built-in catalog for `slug` arguments: CatalogOverlayJson. */
   setCatalogOverlay(answerText: string): string;
   /** The organisation's own appliance records, found by their custom.… slugs. */
