@@ -27,6 +27,10 @@ struct StationOutput {
   bool canDischarge = false;
 };
 
+// Litres per hour a generator burns at output power P: idle burn plus the share of full-load burn,
+// counted up to 120 % of its rating.
+double generatorFuelRateLPerH(const Source& generator, double powerW);
+
 StationOutput stationOutputOf(const Source& source, const StationRecord& record);
 
 }  // namespace tarvel::engine
