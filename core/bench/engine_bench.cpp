@@ -46,6 +46,21 @@ void BM_TimerStepAt600(benchmark::State& state) {
   label(state);
 }
 
+// A tick whose loads differ from the last one (an appliance switched each tick): every load is
+// routed again, on the same network.
+void BM_TickWithChangingLoads(benchmark::State& state) {
+  auto doc = document(sizeOf(state));
+  if (!doc) return state.SkipWithError("board refused");
+  auto sim = Simulation::create(doc).simulation;
+  bool on = false;
+  for (auto _ : state) {
+    sim->dispatch({"appliance.set", "load-1", on ? "on" : "off"});
+    on = !on;
+    sim->advance(0.1);
+  }
+  label(state);
+}
+
 // One tick after a breaker changed state: the topology, trees and supply paths are rebuilt.
 void BM_TickAfterSwitching(benchmark::State& state) {
   auto doc = document(sizeOf(state));
@@ -92,6 +107,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TimerStepAt600)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickWithChangingLoads)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickAfterSwitching)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneTickWithSnapshot)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

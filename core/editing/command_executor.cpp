@@ -15,7 +15,7 @@ ExecuteOutcome CommandExecutor::execute(const Command& command, DocumentPtr& cur
   if (!out.result.ok) return out;
   auto next = std::make_shared<const Document>(command.apply(*current));
   if (documentsEqual(*current, *next)) return out;
-  if (!(mergeKey && lastMerge_ && *mergeKey == *lastMerge_)) history_.push(command.label(), current);
+  if (!(mergeKey && lastMerge_ && *mergeKey == *lastMerge_)) history_.push(command.label(), *current);
   lastMerge_ = mergeKey;
   current = std::move(next);
   out.changed = true;
@@ -24,7 +24,7 @@ ExecuteOutcome CommandExecutor::execute(const Command& command, DocumentPtr& cur
 
 bool CommandExecutor::undo(DocumentPtr& current) {
   lastMerge_.reset();
-  auto snapshot = history_.undo(current);
+  auto snapshot = history_.undo(*current);
   if (!snapshot) return false;
   current = std::move(*snapshot);
   return true;
@@ -32,7 +32,7 @@ bool CommandExecutor::undo(DocumentPtr& current) {
 
 bool CommandExecutor::redo(DocumentPtr& current) {
   lastMerge_.reset();
-  auto snapshot = history_.redo(current);
+  auto snapshot = history_.redo(*current);
   if (!snapshot) return false;
   current = std::move(*snapshot);
   return true;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,51 +25,51 @@ bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Names by id. The first kind to claim an id keeps it (rails have an id space of their own and
-// could in principle share an id with an element).
-class NameMap {
+class NameCollector {
  public:
-  void add(const std::string& id, std::string name) {
-    if (!id.empty()) names_.emplace(id, std::move(name));
+  explicit NameCollector(std::string_view label) : label_(label) {}
+
+  // Notes an id the label mentions, unless an earlier kind claimed it.
+  LabelName* add(const std::string& id, LabelName::Kind kind) {
+    if (id.empty() || label_.find(id) == std::string_view::npos || !seen_.insert(id).second) return nullptr;
+    names_.push_back(LabelName{id, kind, {}, 0, true});
+    return &names_.back();
   }
-  const std::unordered_map<std::string, std::string>& names() const { return names_; }
+  LabelNames take() { return std::move(names_); }
 
  private:
-  std::unordered_map<std::string, std::string> names_;
+  std::string_view label_;
+  std::unordered_set<std::string> seen_;
+  LabelNames names_;
 };
 
-NameMap namesOf(const Document& d, const CommandTexts& texts) {
-  NameMap map;
-  for (std::size_t i = 0; i < d.panel.rails.size(); ++i) {
-    const Rail& r = d.panel.rails[i];
-    map.add(r.id, r.name && !r.name->empty() ? inGuillemets(*r.name) : std::to_string(i + 1));
-  }
-  for (const auto& r : d.panel.rails) {
-    for (const auto& dev : r.devices) map.add(dev.id, upper(dev.id));
-  }
-  for (const auto& b : d.panel.busbars) map.add(b.id, b.kind == "comb" ? std::string() : b.conductor);
-  for (const auto& room : d.rooms) map.add(room.id, inGuillemets(room.name.value_or("")));
-  for (const auto& l : d.lines) map.add(l.id, inGuillemets(l.name));
-  DefaultNames names;
-  names.panel = texts.t("panel.canvas.panel").text;
-  for (const auto& p : panelsOf(d, names)) map.add(p.id, inGuillemets(p.name));
-  for (const auto& s : d.scenarios) map.add(s.id, inGuillemets(s.name));
-  for (const auto& v : d.variants) map.add(v.id, inGuillemets(v.name));
-  const std::string grid = texts.t("panel.scene.grid").text;
-  for (const auto& s : d.sources) {
-    if (s.type == "grid") {
-      const std::string_view rest = std::string_view(s.id).substr(std::min<std::size_t>(4, s.id.size()));
-      if (s.id == "grid") map.add(s.id, inGuillemets(grid));
-      else if (s.id.rfind("grid", 0) == 0 && allDigits(rest)) map.add(s.id, inGuillemets(grid + " " + std::string(rest)));
-      else map.add(s.id, inGuillemets(grid + " " + s.id));
-    } else {
-      map.add(s.id, inGuillemets(texts.t("panel.singleLine.sources." + s.type).text));
+std::string textOf(const LabelName& n, const CommandTexts& texts) {
+  using Kind = LabelName::Kind;
+  switch (n.kind) {
+    case Kind::Rail:
+      return n.hasName ? inGuillemets(n.text) : std::to_string(n.index);
+    case Kind::Device:
+      return upper(n.id);
+    case Kind::Bar:
+      return n.text;
+    case Kind::Named:
+      return inGuillemets(n.text);
+    case Kind::Panel:
+      return inGuillemets(n.hasName ? n.text : texts.t("panel.canvas.panel").text);
+    case Kind::Grid: {
+      const std::string grid = texts.t("panel.scene.grid");
+      const std::string_view rest = std::string_view(n.id).substr(std::min<std::size_t>(4, n.id.size()));
+      if (n.id == "grid") return inGuillemets(grid);
+      if (n.id.rfind("grid", 0) == 0 && allDigits(rest)) return inGuillemets(grid + " " + std::string(rest));
+      return inGuillemets(grid + " " + n.id);
     }
+    case Kind::Source:
+      return inGuillemets(texts.t("panel.singleLine.sources." + n.text).text);
+    case Kind::Comb:
+    case Kind::Unnamed:
+      return {};
   }
-  for (const auto& w : d.wires) map.add(w.id, std::string());
-  for (const auto& a : d.appliances) map.add(a.id, std::string());
-  for (const auto& f : d.fixtures) map.add(f.id, std::string());
-  return map;
+  return {};
 }
 
 // The code point that ends just before byte `at`, and the one that starts at `at` (0 at the ends).
@@ -93,10 +93,10 @@ char32_t decodeBefore(std::string_view s, std::size_t at) {
 // Characters that make an id part of a longer word: letters of any script, digits, '_' and '-'.
 bool joins(char32_t c) { return c != 0 && (c == '_' || c == '-' || isLetterOrDigit(c)); }
 
-std::string replaceIds(std::string_view label, const NameMap& map) {
-  std::vector<const std::pair<const std::string, std::string>*> byLength;
-  byLength.reserve(map.names().size());
-  for (const auto& entry : map.names()) byLength.push_back(&entry);
+std::string replaceIds(std::string_view label, const std::vector<std::pair<std::string, std::string>>& names) {
+  std::vector<const std::pair<std::string, std::string>*> byLength;
+  byLength.reserve(names.size());
+  for (const auto& entry : names) byLength.push_back(&entry);
   std::sort(byLength.begin(), byLength.end(), [](const auto* a, const auto* b) {
     return a->first.size() != b->first.size() ? a->first.size() > b->first.size() : a->first < b->first;
   });
@@ -157,8 +157,59 @@ std::string tidy(std::string_view s) {
 
 }  // namespace
 
+LabelNames labelNames(std::string_view label, const Document& d) {
+  using Kind = LabelName::Kind;
+  NameCollector c(label);
+  for (std::size_t i = 0; i < d.panel.rails.size(); ++i) {
+    const Rail& r = d.panel.rails[i];
+    if (LabelName* n = c.add(r.id, Kind::Rail)) {
+      n->hasName = r.name && !r.name->empty();
+      n->text = r.name.value_or("");
+      n->index = i + 1;
+    }
+  }
+  for (const auto& r : d.panel.rails) {
+    for (const auto& dev : r.devices) c.add(dev.id, Kind::Device);
+  }
+  for (const auto& b : d.panel.busbars) {
+    if (LabelName* n = c.add(b.id, b.kind == "comb" ? Kind::Comb : Kind::Bar)) n->text = b.conductor;
+  }
+  for (const auto& room : d.rooms) {
+    if (LabelName* n = c.add(room.id, Kind::Named)) n->text = room.name.value_or("");
+  }
+  for (const auto& l : d.lines) {
+    if (LabelName* n = c.add(l.id, Kind::Named)) n->text = l.name;
+  }
+  if (d.panels.empty()) {
+    if (LabelName* n = c.add(std::string(kMainPanelId), Kind::Panel)) n->hasName = false;
+  }
+  for (const auto& p : d.panels) {
+    if (LabelName* n = c.add(p.id, Kind::Panel)) n->text = p.name;
+  }
+  for (const auto& s : d.scenarios) {
+    if (LabelName* n = c.add(s.id, Kind::Named)) n->text = s.name;
+  }
+  for (const auto& v : d.variants) {
+    if (LabelName* n = c.add(v.id, Kind::Named)) n->text = v.name;
+  }
+  for (const auto& s : d.sources) {
+    if (LabelName* n = c.add(s.id, s.type == "grid" ? Kind::Grid : Kind::Source)) n->text = s.type;
+  }
+  for (const auto& w : d.wires) c.add(w.id, Kind::Unnamed);
+  for (const auto& a : d.appliances) c.add(a.id, Kind::Unnamed);
+  for (const auto& f : d.fixtures) c.add(f.id, Kind::Unnamed);
+  return c.take();
+}
+
+std::string displayLabel(std::string_view label, const LabelNames& names, const CommandTexts& texts) {
+  std::vector<std::pair<std::string, std::string>> shown;
+  shown.reserve(names.size());
+  for (const auto& n : names) shown.emplace_back(n.id, textOf(n, texts));
+  return tidy(replaceIds(label, shown));
+}
+
 std::string displayLabel(std::string_view label, const Document& named, const CommandTexts& texts) {
-  return tidy(replaceIds(label, namesOf(named, texts)));
+  return displayLabel(label, labelNames(label, named), texts);
 }
 
 }  // namespace tarvel::editing

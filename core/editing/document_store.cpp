@@ -75,8 +75,8 @@ void DocumentStore::refreshLabels() const {
   const History& h = executor_.history();
   undoLabel_.reset();
   redoLabel_.reset();
-  if (const auto* e = h.undoEntry()) undoLabel_ = displayLabel(e->label, *e->named, texts_);
-  if (const auto* e = h.redoEntry()) redoLabel_ = displayLabel(e->label, *e->named, texts_);
+  if (const auto* e = h.undoEntry()) undoLabel_ = displayLabel(e->label, *e->names, texts_);
+  if (const auto* e = h.redoEntry()) redoLabel_ = displayLabel(e->label, *e->names, texts_);
   labelsVersion_ = version_;
 }
 

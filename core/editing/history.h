@@ -1,5 +1,6 @@
-// Undo and redo: whole document snapshots (documents are immutable values, so a snapshot is a
-// shared pointer), at most 200 undo steps.
+// Undo and redo: a snapshot of the whole document per step, at most 200 undo steps. Snapshots are
+// compact (compact_snapshot.h): each shares with the one before it every record that did not
+// change, so the history of a large project costs one copy of it plus the edits.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "document/document.h"
+#include "editing/compact_snapshot.h"
+#include "editing/display_label.h"
 
 namespace tarvel::editing {
 
@@ -20,17 +23,17 @@ class History {
 
   struct Entry {
     std::string label;
-    DocumentPtr snapshot;  // the document to return to
-    DocumentPtr named;     // the document the label's ids are looked up in: the one before the command
+    CompactPtr snapshot;                      // the document to return to
+    std::shared_ptr<const LabelNames> names;  // the label's ids, named as in the document before the command
   };
 
   // Records the document before a command; drops the oldest entry beyond the limit and forgets
   // everything that could be redone.
-  void push(std::string label, DocumentPtr snapshot);
+  void push(std::string label, const Document& snapshot);
   // The snapshot to return to, leaving `current` to redo; none when there is nothing to undo.
-  std::optional<DocumentPtr> undo(DocumentPtr current);
+  std::optional<DocumentPtr> undo(const Document& current);
   // The snapshot to go forward to, leaving `current` to undo; none when there is nothing to redo.
-  std::optional<DocumentPtr> redo(DocumentPtr current);
+  std::optional<DocumentPtr> redo(const Document& current);
   void clear();
 
   // The raw labels of the next undo and redo, or none.
@@ -43,8 +46,11 @@ class History {
   std::size_t redoCount() const { return future_.size(); }
 
  private:
+  CompactPtr compact(const Document& d);
+
   std::vector<Entry> past_;    // most recent last
   std::vector<Entry> future_;  // most recent last
+  CompactPtr last_;            // the latest snapshot made: the next one shares with it
 };
 
 }  // namespace tarvel::editing

@@ -142,7 +142,7 @@ double Simulation::nextChangeS() const {
     if (const auto& g = state_.generators[s]) {
       if (g->mode == "starting") consider(g->runningAtS);
       if (g->mode == "running") {
-        const double rate = generatorFuelRateLPerH(src, outputW);
+        const double rate = fuelRateLPerH(src, outputW);
         if (rate > 0) consider(now + g->fuelL / rate * 3600);
       }
     }
@@ -171,7 +171,7 @@ void Simulation::skip(double d) {
     const Source& src = *plan_.sources[s].record;
     const double outputW = e.sourcePowerW[s];
     if (auto& g = state_.generators[s]; g && g->mode == "running") {
-      g->fuelL = std::max(0.0, g->fuelL - generatorFuelRateLPerH(src, outputW) * d / 3600);
+      g->fuelL = std::max(0.0, g->fuelL - fuelRateLPerH(src, outputW) * d / 3600);
     }
     if (auto& st = state_.stations[s]; st && src.type == "power_station") {
       const double capacityWh = src.spec ? src.spec->capacityWh.value_or(0) : 0;

@@ -11,8 +11,8 @@ namespace tarvel::engine {
 struct EngineCommand {
   std::string type;    // device.toggle, appliance.set, fault.short, ...
   std::string target;  // id of a device, source, line, appliance or fixture
-  Json value;          // null when absent
-  std::optional<std::string> phase;
+  Json value = nullptr;  // null when absent
+  std::optional<std::string> phase = std::nullopt;
 };
 
 // A command from its plain record; none when it has no string `type`. A missing target is empty

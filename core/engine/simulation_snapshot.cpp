@@ -177,12 +177,8 @@ void Simulation::buildSnapshot() {
       rec["mode"] = g.mode;
       rec["fuelL"] = r2(g.fuelL);
       std::optional<double> remaining;
-      if (g.mode == "running" && src.spec) {
-        const double rated = src.spec->ratedOutputW.value_or(0);
-        const double idle = src.spec->idleLPerH.value_or(0);
-        const double full = src.spec->fullLPerH.value_or(0);
-        const double ratio = rated > 0 ? std::clamp(output / rated, 0.0, 1.2) : 0;
-        const double rate = idle + (full - idle) * ratio;
+      if (g.mode == "running") {
+        const double rate = fuelRateLPerH(src, output);
         if (rate > 0) remaining = std::floor(g.fuelL / rate * 3600 + 0.5);
       }
       rec["remainingS"] = nullOr(remaining);

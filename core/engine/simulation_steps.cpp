@@ -44,8 +44,8 @@ void Simulation::integrateMeters(double dt) {
     meter.wh += std::max(p, 0.0) * h;
     meter.peakW = std::max(meter.peakW, p);
     if (src.type == "grid" && (p < 0 || meter.exportWh)) meter.exportWh = meter.exportWh.value_or(0) + std::max(-p, 0.0) * h;
-    if (state_.generators[s] && state_.generators[s]->mode == "running") {
-      meter.fuelUsedL = meter.fuelUsedL.value_or(0) + generatorFuelRateLPerH(src, p) * h;
+    if (src.type == "generator" && state_.generators[s]->mode == "running") {
+      meter.fuelUsedL = meter.fuelUsedL.value_or(0) + fuelRateLPerH(src, p) * dt / 3600;
     }
   }
 

@@ -64,13 +64,13 @@ StationOutput stationOutputOf(const Source& s, const StationRecord& r) {
   return o;
 }
 
-double generatorFuelRateLPerH(const Source& generator, double powerW) {
-  if (!generator.spec) return 0;
-  const double rated = generator.spec->ratedOutputW.value_or(0);
-  const double idle = generator.spec->idleLPerH.value_or(0);
-  const double full = generator.spec->fullLPerH.value_or(0);
-  const double ratio = rated > 0 ? std::clamp(powerW / rated, 0.0, 1.2) : 0;
-  return idle + (full - idle) * ratio;
+double fuelRateLPerH(const Source& s, double powerW) {
+  if (!s.spec) return 0;
+  const double rated = s.spec->ratedOutputW.value_or(0);
+  const double idle = s.spec->idleLPerH.value_or(0);
+  const double full = s.spec->fullLPerH.value_or(0);
+  const double share = rated > 0 ? std::clamp(powerW / rated, 0.0, 1.2) : 0;
+  return idle + (full - idle) * share;
 }
 
 }  // namespace tarvel::engine

@@ -27,10 +27,10 @@ struct StationOutput {
   bool canDischarge = false;
 };
 
-// Litres per hour a generator burns at output power P: idle burn plus the share of full-load burn,
-// counted up to 120 % of its rating.
-double generatorFuelRateLPerH(const Source& generator, double powerW);
-
 StationOutput stationOutputOf(const Source& source, const StationRecord& record);
+
+// Litres per hour a generator burns at a load: idle consumption plus the load's share of the rise
+// to full load, the share counted up to 120 %.
+double fuelRateLPerH(const Source& generator, double powerW);
 
 }  // namespace tarvel::engine

@@ -21,44 +21,54 @@ function answers(text) {
   return list;
 }
 
-for (const [name, size] of Object.entries(boardSizes)) {
+const boards = Object.entries(boardSizes);
+
+function median(samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+}
+
+function measure(name, size, report) {
   const engine = new core.Engine();
   const doc = makeBoard(size);
   let t0 = performance.now();
   answers(engine.handle(JSON.stringify({ type: 'load', doc, options: {} })));
   const loadMs = performance.now() - t0;
 
+  // The 50 ms timer step at speed 600: 300 ticks, then the snapshot written, passed out and parsed.
   engine.handle(JSON.stringify({ type: 'play', speed: 600 }));
-  for (let i = 0; i < 5; i++) answers(engine.timerStep(0.05)); // warm up
-  const steps = name === 'large' ? 40 : 80;
-  let stepMs = 0;
-  let snapshotBytes = 0;
-  for (let i = 0; i < steps; i++) {
+  for (let i = 0; i < 10; i++) answers(engine.timerStep(0.05));
+  const steps = [];
+  let bytes = 0;
+  for (let i = 0; i < 60; i++) {
     t0 = performance.now();
     const text = engine.timerStep(0.05);
     const list = answers(text);
-    stepMs += performance.now() - t0;
-    snapshotBytes = text.length;
+    steps.push(performance.now() - t0);
+    bytes = text.length;
     if (list.length !== 1 || list[0].type !== 'snapshot') throw new Error('expected one snapshot per step');
   }
-  stepMs /= steps;
 
-  // The ticks alone: a step's cost less what one snapshot costs on its own (dispatch while paused
-  // runs one tick and writes one snapshot).
+  // A command while paused: one tick and its snapshot.
   engine.handle(JSON.stringify({ type: 'pause' }));
-  const singles = 200;
-  t0 = performance.now();
-  for (let i = 0; i < singles; i++) {
-    answers(engine.handle(JSON.stringify({ type: 'dispatch', command: { type: 'solar.clouds', target: 'none', value: 0 } })));
+  const singles = [];
+  for (let i = 0; i < 100; i++) {
+    t0 = performance.now();
+    answers(engine.handle(JSON.stringify({ type: 'dispatch', command: { type: 'device.toggle', target: `qf${(i % size.lines) + 1}` } })));
+    singles.push(performance.now() - t0);
   }
-  const singleMs = (performance.now() - t0) / singles;
-  const perTickUs = ((stepMs - singleMs) / 299) * 1000;
-
-  console.log(
-    `${name.padEnd(6)} load ${loadMs.toFixed(2)} ms | step at 600× (300 ticks + snapshot) ${stepMs.toFixed(2)} ms ` +
-      `= ${((stepMs / 300) * 1000).toFixed(1)} µs/tick all in | one tick + snapshot ${singleMs.toFixed(3)} ms | ` +
-      `ticks alone ≈ ${perTickUs.toFixed(1)} µs/tick | snapshot ${(snapshotBytes / 1024).toFixed(0)} KiB`,
-  );
   engine.dispose();
   engine.delete();
+  if (!report) return;
+  const step = median(steps);
+  console.log(
+    `${name.padEnd(6)} step at 600× ${step.toFixed(2)} ms (best ${Math.min(...steps).toFixed(2)}) = ` +
+      `${((step / 300) * 1000).toFixed(1)} µs/tick with its snapshot | switching tick + snapshot ` +
+      `${median(singles).toFixed(2)} ms | load ${loadMs.toFixed(1)} ms | snapshot ${(bytes / 1024).toFixed(0)} KiB`,
+  );
+}
+
+// A first pass warms the JavaScript side up; the second is reported.
+for (const report of [false, true]) {
+  for (const [name, size] of boards) measure(name, size, report);
 }

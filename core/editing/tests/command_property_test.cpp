@@ -349,7 +349,7 @@ std::string invariantProblem(const Document& d) {
 
 TEST(CommandProperty, RandomSequencesKeepInvariantsAndUndoExactly) {
   const CommandContext ctx = context();
-  constexpr int kSequences = 1500;
+  constexpr int kSequences = 3000;
   constexpr int kSteps = 30;
   int applied = 0;
   int refused = 0;

@@ -4,6 +4,8 @@
 #include "board_builder.h"
 #include "engine/engine_options.h"
 
+#include <cmath>
+
 namespace tarvel::engine {
 namespace {
 
@@ -84,6 +86,25 @@ TEST(Simulation, MetersCountEnergyOverSimulatedTime) {
   sim->dispatch({"device.toggle", "qf1", nullptr});
   sim->advance(5);
   EXPECT_NEAR(findEntry(sim->snapshot().meters.appliances, std::string("load-1"))->unpoweredS, 5, 1e-9);
+}
+
+TEST(Simulation, RunningGeneratorCountsItsFuelAtItsLoad) {
+  // 15 L in the tank; 0.45 L/h idle, 1.3 L/h at its rated 2800 W.
+  auto idle = board().generator("gen1", true).simulation();
+  idle->advance(36);
+  EXPECT_NEAR(findEntry(idle->snapshot().meters.sources, std::string("gen1"))->fuelUsedL.value_or(-1), 0.45 * 36 / 3600, 1e-12);
+  EXPECT_EQ(findEntry(idle->snapshot().sources, std::string("gen1"))->at("remainingS"), std::floor(15 / 0.45 * 3600 + 0.5));
+
+  auto full = board()
+                  .generator("gen1", true)
+                  .feedFrom({{"L", "gen1:L"}, {"N", "gen1:N"}, {"PE", "gen1:PE"}})
+                  .breaker("C16")
+                  .line(2.5, 10)
+                  .appliance(2800)
+                  .simulation();
+  // About 11.5 hours of fuel at full load.
+  EXPECT_EQ(findEntry(full->snapshot().sources, std::string("gen1"))->at("remainingS"), std::floor(15 / 1.3 * 3600 + 0.5));
+  EXPECT_EQ(findEntry(full->snapshot().sources, std::string("gen1"))->at("mode"), "running");
 }
 
 TEST(Simulation, MeterDeviceCountsThePowerThroughIt) {

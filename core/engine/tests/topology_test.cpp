@@ -2,6 +2,8 @@
 // and the network's own findings.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "board_builder.h"
 
 namespace tarvel::engine {
@@ -164,6 +166,56 @@ TEST(Topology, UnchangedSwitchingKeepsTheTopology) {
   sim->advance(0.1);
   EXPECT_EQ(sim->topologyBuilds(), builds + 1);
   EXPECT_EQ(sim->topology().findEdge("qf1:L"), -1);
+}
+
+}  // namespace
+}  // namespace tarvel::engine
+
+namespace tarvel::engine {
+namespace {
+
+struct NoLines : LineNames {
+  std::string_view nameOf(std::string_view id) const override { return id; }
+};
+
+// Stored files are checked to hold whole pin counts up to 64; the engine still bounds what it is given.
+TEST(NetworkPlan, TerminalBarPinsAreWholeAndAtMostSixtyFour) {
+  struct Case {
+    double pins;
+    int terminals;
+  };
+  for (const Case& c : {Case{100, 64}, Case{6.7, 6}, Case{std::nan(""), 0}, Case{12, 12}}) {
+    Document doc;
+    Busbar bar;
+    bar.id = "bus1";
+    bar.kind = "bus";
+    bar.conductor = "PE";
+    bar.pins = c.pins;
+    doc.panel.busbars.push_back(bar);
+    const NetworkPlan plan = buildNetworkPlan(doc, NoLines{});
+    EXPECT_EQ(static_cast<int>(plan.terminals.size()), c.terminals) << c.pins;
+    if (c.terminals > 0) {
+      EXPECT_EQ(plan.terminals.back().ref, "bus1:PE." + std::to_string(c.terminals));
+    }
+  }
+}
+
+TEST(NetworkPlan, CombJoinsItsTerminalsAndReportsUnknownOnes) {
+  auto sim = board()
+                 .grid()
+                 .breaker("C16", "1P")
+                 .breaker("C16", "1P")
+                 .with([](Json& d) {
+                   d["panel"]["busbars"].push_back(Json::object(
+                       {{"id", "comb1"}, {"kind", "comb"}, {"conductor", "L"},
+                        {"terminals", Json::array({"qf1:L.in", "qf2:L.in", "qf7:L.in"})}}));
+                 })
+                 .simulation();
+  EXPECT_EQ(netOf(*sim, "qf2:L.in"), "grid:L");
+  EXPECT_EQ(netOf(*sim, "qf7:L.in"), "grid:L");
+  auto found = diagnostics(*sim, "UNKNOWN_TERMINAL");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->params["wire"], "comb1");
 }
 
 }  // namespace

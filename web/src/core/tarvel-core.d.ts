@@ -75,6 +75,10 @@ export interface TarvelCoreModule {
   /** 0 or less means no rating. */
   suggestCrossSection(ratedA: number): number;
   heatingCircuitAdvice(applianceJson: string, voltage: number): string;
+
+  // ---- Editing (core/wasm/session_bindings.cpp) ----
+  /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
+  Session: SessionConstructor;
   /** The live engine (core/wasm/engine_bindings.cpp): one per worker or inline client. */
   Engine: new () => EngineInstance;
 
@@ -85,6 +89,99 @@ export interface TarvelCoreModule {
   labDefaultConfig(documentJson: string): string;
   /** {cfg, current, variant} → {config} (the variant's adapted configuration) or {error}. */
   labAdaptConfig(messageJson: string): string;
+}
+
+export interface SessionConstructor {
+  /** Starts with the empty project; commands and labels speak the messages' current language. */
+  new (): Session;
+  /** Every command the session knows: SessionCommandJson[] as JSON. */
+  commands(): string;
+}
+
+/**
+ * The current project document, its undo and redo history, the view-only lock and the last
+ * refusal. Every change is a named command with JSON arguments (core/editing/command_table.cpp);
+ * the page never edits a document itself.
+ */
+export interface Session {
+  /** Opens a project from its text and empties the history: SessionLoadJson as JSON. */
+  load(documentText: string, lang: string): string;
+  /** Replaces the document (JSON) without an undo step (default names relabelled); false when unreadable. */
+  relabel(documentJson: string): boolean;
+  /** Runs a command, e.g. apply("PlaceDevice", '{"slug": "breaker.c16.1p", "railId": "r1", "position": 0}'): SessionApplyJson. */
+  apply(command: string, argsJson: string): string;
+  /** The same as a dry run against the current document (grey out actions): SessionCheckJson. */
+  check(command: string, argsJson: string): string;
+  /** False when there is nothing to undo or redo, or the project is view-only. */
+  undo(): boolean;
+  redo(): boolean;
+  /** Commands between beginEdit(key) and endEdit(key) form one undo step (an inspector field's focus). */
+  beginEdit(key: string): void;
+  endEdit(key: string): void;
+  /** View only: every command, undo and redo is refused with editor.document.viewOnly. */
+  setLocked(locked: boolean): void;
+  /** A view's own refusal shown through lastError (a failed paste). */
+  setLastError(message: string): void;
+  clearLastError(): void;
+  /** SessionStateJson as JSON. */
+  state(): string;
+  /** The current document as JSON. */
+  document(): string;
+  /** The current document as its project file's text. */
+  documentText(): string;
+  /** The service's `/api/catalog` answer, laid over the built-in catalog for `slug` arguments: CatalogOverlayJson. */
+  setCatalogOverlay(answerText: string): string;
+  /** The organisation's own appliance records, found by their custom.… slugs. */
+  setOwnAppliances(recordsJson: string): void;
+  delete(): void;
+}
+
+export interface SessionCommandJson {
+  name: string;
+  /** The arguments as a sketch, e.g. {"deviceId", "railId", "position"}. */
+  args: string;
+}
+
+export interface SessionLoadJson {
+  ok: boolean;
+  error?: string;
+  issue?: Record<string, unknown>;
+}
+
+export interface SessionRefusalJson {
+  /** The text the user reads, in the interface language. */
+  reason?: string;
+  /** Its message key relative to editor. (commands.noRoomOnRail). */
+  key?: string;
+  params?: Record<string, unknown>;
+}
+
+export interface SessionApplyJson extends SessionRefusalJson {
+  ok: boolean;
+  /** The document was replaced (a success may change nothing). */
+  changed: boolean;
+  version: number;
+  /** The element the command created (a device, rail or panel id), when it created one. */
+  id?: string;
+}
+
+export interface SessionCheckJson extends SessionRefusalJson {
+  ok: boolean;
+  /** The command's label, when its arguments made a command. */
+  label?: string;
+}
+
+export interface SessionStateJson {
+  /** +1 on every replacement of the document. */
+  version: number;
+  /** Display labels of the next undo and redo steps (ids replaced by names), or null. */
+  undoLabel: string | null;
+  redoLabel: string | null;
+  lastError: string | null;
+  /** Grows each time lastError is set, even to the same text: show the message again. */
+  lastErrorSerial: number;
+  locked: boolean;
+  lockedReason: string | null;
 }
 
 export type CatalogLanguage = "uk" | "en" | "de" | "pl";

@@ -1,0 +1,95 @@
+// The editing session for the web client: the current document, its history and every command by
+// name with JSON arguments, as one embind class. The page issues named commands and never edits a
+// document itself. JSON text in, JSON text out (see tarvel-core.d.ts); nothing throws across.
+#include <optional>
+#include <string>
+
+#include <emscripten/bind.h>
+
+#include "editing/session.h"
+#include "json/json.h"
+#include "wasm/page_messages.h"
+
+namespace tarvel::wasm {
+namespace {
+
+// Arguments that are not JSON reach the command table as a list, which it refuses as a mistake
+// in "args" like any other argument it cannot read.
+Json argsOf(const std::string& text) {
+  if (text.empty()) return Json::object();
+  JsonParseResult parsed = parseJson(text);
+  return parsed.ok ? std::move(parsed.value) : Json::array();
+}
+
+// Commands and labels speak the page's language: the session reads the page's catalogues, which
+// live as long as the module.
+class SessionHandle {
+ public:
+  SessionHandle() : session_(pageMessages()) {}
+
+  // {ok} or {ok: false, error, issue?}; the reader speaks `lang`.
+  std::string load(const std::string& text, const std::string& lang) {
+    return writeJson(session_.load(text, readerMessages(lang)));
+  }
+  bool relabel(const std::string& documentJson) { return session_.relabel(documentJson); }
+
+  std::string apply(const std::string& name, const std::string& argsJson) {
+    return writeJson(session_.apply(name, argsOf(argsJson)));
+  }
+  std::string check(const std::string& name, const std::string& argsJson) const {
+    return writeJson(session_.check(name, argsOf(argsJson)));
+  }
+
+  bool undo() { return session_.undo(); }
+  bool redo() { return session_.redo(); }
+  void beginEdit(const std::string& key) { session_.beginEdit(key); }
+  void endEdit(const std::string& key) { session_.endEdit(key); }
+  void setLocked(bool locked) { session_.setLocked(locked); }
+  void setLastError(const std::string& message) { session_.setLastError(message); }
+  void clearLastError() { session_.setLastError(std::nullopt); }
+
+  std::string state() const { return writeJson(session_.state()); }
+  std::string document() const { return writeJson(session_.documentJson()); }
+  std::string documentText() const { return session_.documentText(); }
+
+  std::string setCatalogOverlay(const std::string& answerText) {
+    JsonParseResult parsed = parseJson(answerText);
+    if (!parsed.ok) return writeJson(Json{{"ok", false}, {"error", "the catalog answer is not JSON"}});
+    return writeJson(session_.setCatalogOverlay(parsed.value));
+  }
+  void setOwnAppliances(const std::string& recordsJson) {
+    JsonParseResult parsed = parseJson(recordsJson);
+    session_.setOwnAppliances(parsed.ok ? parsed.value : Json::array());
+  }
+
+  static std::string commands() { return writeJson(editing::Session::commandList()); }
+
+ private:
+  editing::Session session_;
+};
+
+}  // namespace
+}  // namespace tarvel::wasm
+
+EMSCRIPTEN_BINDINGS(tarvel_session) {
+  using tarvel::wasm::SessionHandle;
+  emscripten::class_<SessionHandle>("Session")
+      .constructor<>()
+      .function("load", &SessionHandle::load)
+      .function("relabel", &SessionHandle::relabel)
+      .function("apply", &SessionHandle::apply)
+      .function("check", &SessionHandle::check)
+      .function("undo", &SessionHandle::undo)
+      .function("redo", &SessionHandle::redo)
+      .function("beginEdit", &SessionHandle::beginEdit)
+      .function("endEdit", &SessionHandle::endEdit)
+      .function("setLocked", &SessionHandle::setLocked)
+      .function("setLastError", &SessionHandle::setLastError)
+      .function("clearLastError", &SessionHandle::clearLastError)
+      .function("state", &SessionHandle::state)
+      .function("document", &SessionHandle::document)
+      .function("documentText", &SessionHandle::documentText)
+      .function("setCatalogOverlay", &SessionHandle::setCatalogOverlay)
+      .function("setOwnAppliances", &SessionHandle::setOwnAppliances)
+      .class_function("commands", &SessionHandle::commands);
+}
