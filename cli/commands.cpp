@@ -13,6 +13,8 @@ int runTerminals(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runApply(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCatalog(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runSimulate(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runLab(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runCheck(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -26,6 +28,11 @@ const std::vector<Command>& commands() {
       {"catalog", "[--search Q] [--lang L] [--category C] [--json] [--all]", "list the device catalog as the sidebar groups it; --all --json prints every entry", runCatalog},
       {"simulate", "FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S]",
        "run the live engine for S simulated seconds and print the final snapshot", runSimulate},
+      {"lab", "FILE [--duration 1h|6h|day|week] [--outage GRID,FIRST_S,OFF_S,ON_S] [--scenario ID] [--variants] [--json] [--lang L]",
+       "run the energy lab over a stretch of time and print the summary (--variants: every saved variant side by side)",
+       runLab},
+      {"check", "FILE [--json] [--lang uk|en|de|pl]",
+       "the design check of a project: one finding per line (exit 1 when any is an error)", runCheck},
   };
   return table;
 }

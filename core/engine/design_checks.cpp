@@ -59,6 +59,8 @@ void Simulation::designChecks(std::vector<Diagnostic>& out) const {
     params["source"] = sourceId(ls->source);
     out.push_back(makeDiagnostic("UNPROTECTED_LINE", "error", std::move(params), {line}, *this));
   }
+
+  circuitChecks(out);
 }
 
 }  // namespace tarvel::engine

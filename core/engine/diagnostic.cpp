@@ -2,6 +2,8 @@
 #include "engine/diagnostic.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace tarvel::engine {
@@ -114,13 +116,25 @@ std::string scalarText(const Json& v, const LineNames& lines) {
   return writeJson(v);
 }
 
-// "a", "a and b", "a, b and c": an English conjunction list.
-std::string listText(const Json& v, const LineNames& lines) {
+// How a locale joins the last item of a list: "a and b", "a, b, and c" in English.
+struct Conjunction {
+  std::string_view two;
+  std::string_view many;
+};
+
+Conjunction conjunctionFor(std::string_view locale) {
+  if (locale == "uk") return {" \u0456 ", " \u0456 "};
+  if (locale == "de") return {" und ", " und "};
+  if (locale == "pl") return {" i ", " i "};
+  return {" and ", ", and "};
+}
+
+std::string listText(const Json& v, const LineNames& lines, Conjunction c) {
   if (!v.is_array()) return scalarText(v, lines);
   std::string out;
   const std::size_t n = v.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) out += (i + 1 == n) ? (n > 2 ? ", and " : " and ") : ", ";
+    if (i > 0) out += (i + 1 == n) ? (n > 2 ? c.many : c.two) : ", ";
     out += scalarText(v[i], lines);
   }
   return out;
@@ -133,7 +147,8 @@ std::string_view textOf(std::string_view key) {
   return {};
 }
 
-std::string paramText(std::string_view code, const std::string& name, const Json& params, const LineNames& lines) {
+std::string paramText(std::string_view code, const std::string& name, const Json& params, const LineNames& lines,
+                      Conjunction c) {
   auto it = params.find(name);
   if (it == params.end()) return std::string();
   const Json& v = *it;
@@ -150,12 +165,12 @@ std::string paramText(std::string_view code, const std::string& name, const Json
   if (name == "inverterV" && params.contains("inverterMinV") && params.contains("inverterMaxV")) {
     return scalarText(params["inverterMinV"], lines) + "\u2013" + scalarText(params["inverterMaxV"], lines);
   }
-  return listText(v, lines);
+  return listText(v, lines, c);
 }
 
-}  // namespace
-
-std::string diagnosticMessage(std::string_view code, const Json& params, const LineNames& lines) {
+std::string fillMessage(std::string_view code, const Json& params, const LineNames& lines,
+                        const std::function<std::optional<std::string>(std::string_view)>& templateFor,
+                        std::string_view locale) {
   std::string key(code);
   Json p = params.is_object() ? params : Json::object();
   if (code == "BACKFEED" && p.contains("islanding")) {
@@ -178,15 +193,17 @@ std::string diagnosticMessage(std::string_view code, const Json& params, const L
   } else if (code == "HEATING_MISSING" && p.contains("missing") && p["missing"].is_string()) {
     key = "HEATING_MISSING_" + p["missing"].get<std::string>();
   }
-  const std::string_view text = textOf(key);
-  if (text.empty()) return std::string(code);
+  const std::optional<std::string> found = templateFor(key);
+  if (!found || found->empty()) return std::string(code);
+  const std::string_view text = *found;
+  const Conjunction conjunction = conjunctionFor(locale);
   std::string out;
   out.reserve(text.size() + 32);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '{') {
       const std::size_t end = text.find('}', i);
       if (end != std::string_view::npos) {
-        out += paramText(code, std::string(text.substr(i + 1, end - i - 1)), p, lines);
+        out += paramText(code, std::string(text.substr(i + 1, end - i - 1)), p, lines, conjunction);
         i = end;
         continue;
       }
@@ -194,6 +211,25 @@ std::string diagnosticMessage(std::string_view code, const Json& params, const L
     out += text[i];
   }
   return out;
+}
+
+}  // namespace
+
+std::string diagnosticMessage(std::string_view code, const Json& params, const LineNames& lines) {
+  return fillMessage(
+      code, params, lines,
+      [](std::string_view key) -> std::optional<std::string> {
+        const std::string_view text = textOf(key);
+        if (text.empty()) return std::nullopt;
+        return std::string(text);
+      },
+      "en");
+}
+
+std::string diagnosticMessage(std::string_view code, const Json& params, const LineNames& lines,
+                              const std::function<std::optional<std::string>(std::string_view)>& templateFor,
+                              std::string_view locale) {
+  return fillMessage(code, params, lines, templateFor, locale);
 }
 
 Diagnostic makeDiagnostic(std::string code, std::string level, Json params, std::vector<std::string> targets,

@@ -3,6 +3,7 @@
 // the energy meters. Pure: time and commands come from the caller.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "engine/batch_run.h"
 #include "engine/diagnostic.h"
 #include "engine/electrical.h"
 #include "engine/engine_command.h"
@@ -49,6 +51,12 @@ class Simulation final : private LineNames {
   // Runs max(1, round(seconds / tickS)) ticks and builds the snapshot.
   void advance(double seconds);
 
+  // Batch mode (the energy lab): runs until untilS, sampling every sampleIntervalS seconds (at least
+  // one tick; 60 s when not positive), and skips over stretches where nothing can change instead
+  // of ticking through them. The snapshot is built once, at the end. `onSample`, when given, hears
+  // the time of every sample taken (the lab's progress).
+  BatchRun run(double untilS, double sampleIntervalS, const std::function<void(double)>& onSample = {});
+
   double timeS() const { return state_.timeS; }
   const SimulationOptions& options() const { return options_; }
   const Document& document() const { return *document_; }
@@ -77,8 +85,18 @@ class Simulation final : private LineNames {
   void updateProfiles(bool allowInrush);
   void endInrush();
   void integrateMeters(double dt);
+  // Batch-mode helpers: whether the next ticks can only repeat this one, when the next time-driven
+  // change is due, a jump of d seconds that moves meters, charge, fuel and heat as the ticks would
+  // have, and one sample of the current electrical state.
+  bool stable() const;
+  double nextChangeS() const;
+  void skip(double d);
+  BatchSample sample() const;
   void collectDiagnostics();
   void designChecks(std::vector<Diagnostic>& out) const;
+  void circuitChecks(std::vector<Diagnostic>& out) const;
+  void heatingChecks(std::vector<Diagnostic>& out) const;
+  std::vector<const Device*> pathDevices(int line) const;
   void buildSnapshot();
   MetersSnapshot metersSnapshot() const;
   // The residual current a residual device measures, in mA.

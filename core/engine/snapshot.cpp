@@ -114,6 +114,29 @@ std::string writeDiagnostics(const std::vector<Diagnostic>& diagnostics) {
   return out;
 }
 
+void appendMeters(std::string& out, const MetersSnapshot& meters) {
+  bool m = true;
+  out += '{';
+  key(out, m, "sources");
+  object(out, meters.sources, [&](bool& f, const SourceMeter& sm) {
+    num(out, f, "wh", sm.wh);
+    num(out, f, "peakW", sm.peakW);
+    if (sm.exportWh) num(out, f, "exportWh", *sm.exportWh);
+    if (sm.pvWh) num(out, f, "pvWh", *sm.pvWh);
+    if (sm.fuelUsedL) num(out, f, "fuelUsedL", *sm.fuelUsedL);
+    if (sm.inputWh) num(out, f, "inputWh", *sm.inputWh);
+  });
+  key(out, m, "appliances");
+  object(out, meters.appliances, [&](bool& f, const ApplianceMeter& am) {
+    num(out, f, "wh", am.wh);
+    num(out, f, "peakW", am.peakW);
+    num(out, f, "unpoweredS", am.unpoweredS);
+  });
+  key(out, m, "devices");
+  object(out, meters.devices, [&](bool& f, const DeviceMeter& dm) { deviceMeter(out, f, dm); });
+  out += '}';
+}
+
 void appendSnapshot(std::string& out, const Snapshot& s) {
   bool top = true;
   out += '{';
@@ -191,28 +214,7 @@ void appendSnapshot(std::string& out, const Snapshot& s) {
   out += ']';
 
   key(out, top, "meters");
-  {
-    bool m = true;
-    out += '{';
-    key(out, m, "sources");
-    object(out, s.meters.sources, [&](bool& f, const SourceMeter& sm) {
-      num(out, f, "wh", sm.wh);
-      num(out, f, "peakW", sm.peakW);
-      if (sm.exportWh) num(out, f, "exportWh", *sm.exportWh);
-      if (sm.pvWh) num(out, f, "pvWh", *sm.pvWh);
-      if (sm.fuelUsedL) num(out, f, "fuelUsedL", *sm.fuelUsedL);
-      if (sm.inputWh) num(out, f, "inputWh", *sm.inputWh);
-    });
-    key(out, m, "appliances");
-    object(out, s.meters.appliances, [&](bool& f, const ApplianceMeter& am) {
-      num(out, f, "wh", am.wh);
-      num(out, f, "peakW", am.peakW);
-      num(out, f, "unpoweredS", am.unpoweredS);
-    });
-    key(out, m, "devices");
-    object(out, s.meters.devices, [&](bool& f, const DeviceMeter& dm) { deviceMeter(out, f, dm); });
-    out += '}';
-  }
+  appendMeters(out, s.meters);
 
   key(out, top, "switches");
   out += '{';

@@ -98,6 +98,8 @@ void appendSnapshot(std::string& out, const Snapshot& snapshot);
 // The `terminals` and `nets` members' values, written once for every snapshot that shares them.
 std::string writeTerminals(const Entries<std::string>& terminals);
 std::string writeNets(const Entries<NetSnapshot>& nets);
+// The energy meters as a JSON object.
+void appendMeters(std::string& out, const MetersSnapshot& meters);
 std::string writeDiagnostics(const std::vector<Diagnostic>& diagnostics);
 
 }  // namespace tarvel::engine

@@ -81,6 +81,14 @@ export interface TarvelCoreModule {
   Session: SessionConstructor;
   /** The live engine (core/wasm/engine_bindings.cpp): one per worker or inline client. */
   Engine: new () => EngineInstance;
+
+  // The energy lab (core/wasm/lab_bindings.cpp).
+  /** {doc, cfg} as JSON → {report, summary} or {error}; `onProgress(share)` is called while it runs. */
+  labRun(messageJson: string, onProgress: ((share: number) => void) | null): string;
+  /** The dialog's starting configuration of a document: {config} or {error}. */
+  labDefaultConfig(documentJson: string): string;
+  /** {cfg, current, variant} → {config} (the variant's adapted configuration) or {error}. */
+  labAdaptConfig(messageJson: string): string;
 }
 
 export interface SessionConstructor {

@@ -1,0 +1,30 @@
+// What several tool commands share: the message catalogues and reading a project file the way the
+// editor opens one.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "document/document.h"
+#include "document/read_issue.h"
+#include "i18n/messages.h"
+
+namespace tarvel::cli {
+
+// The folder of the message catalogues: the given one, else $TARVEL_LOCALES_DIR, else the ones the
+// tool was built with.
+std::string catalogueDir(const std::optional<std::string>& given = std::nullopt);
+
+// Loads Ukrainian (every lookup falls back to it) and `lang`, and makes `lang` current. A catalogue
+// that is missing or damaged is reported on err; returns false when none could be loaded.
+bool loadCatalogues(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::ostream& err);
+
+// The reader's refusals in `lang` from the loaded catalogues.
+MessageSource readerMessageSource(const i18n::Messages& messages, const std::string& lang);
+
+// Reads a project file: bounded, decoded as a browser decodes it, checked by the reader. A refusal
+// is written to err.
+bool readProjectFile(const std::string& path, const MessageSource& messages, Document& out, std::ostream& err);
+
+}  // namespace tarvel::cli

@@ -1,0 +1,151 @@
+// Design checks on circuits and heating appliances, and the static check's all-on pass, on small
+// boards with the figures worked out by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "board_builder.h"
+#include "engine/static_check.h"
+
+namespace tarvel::engine {
+namespace {
+
+using testing::board;
+
+std::vector<const Diagnostic*> withCode(const std::vector<Diagnostic>& all, const std::string& code) {
+  std::vector<const Diagnostic*> out;
+  for (const Diagnostic& d : all) {
+    if (d.code == code) out.push_back(&d);
+  }
+  return out;
+}
+
+TEST(CircuitChecks, UndersizedCableIsFoundBehindABreakerLeftOff) {
+  // 1.5 mm² carries up to 10 A; a 32 A breaker ahead of it lets the cable overheat first.
+  auto b = board().grid().rail(12).breaker("C32", "1P+N", "off").line(1.5, 12);
+  auto sim = b.simulation();
+  EXPECT_TRUE(withCode(sim->diagnostics(), "WIRE_UNDERSIZED").empty()) << "no source reaches the line while it is off";
+
+  const StaticCheck check = staticDesignCheck(b.document());
+  ASSERT_TRUE(check.ok);
+  const auto found = withCode(check.diagnostics, "WIRE_UNDERSIZED");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->params, Json::parse(R"({"line":"l1","crossSectionMm2":1.5,"breaker":"qf1","ratedA":32,"maxA":10})"));
+}
+
+TEST(CircuitChecks, FindingsOfBothPassesAppearOnce) {
+  auto b = board().grid().rail(12).breaker("C32").line(1.5, 12);
+  const StaticCheck check = staticDesignCheck(b.document());
+  EXPECT_EQ(withCode(check.diagnostics, "WIRE_UNDERSIZED").size(), 1u);
+}
+
+TEST(CircuitChecks, HeatingAppliancesAgainstTheirAdvice) {
+  struct Case {
+    const char* name;
+    const char* heating;
+    double powerW;
+    const char* breaker;
+    std::vector<std::string> codes;  // HEATING_* findings, with `missing` after a colon
+  };
+  for (const Case& c : {
+           // 6000 W / 230 V = 26.1 A per phase, more than a 25 A breaker; an electric boiler needs its
+           // own circuit, so a missing RCD is advice (info).
+           Case{"boiler on 25 A", "electric_boiler", 6000, "B25", {"HEATING_BREAKER_SMALL", "HEATING_MISSING:rcd"}},
+           Case{"boiler on 32 A", "electric_boiler", 6000, "B32", {"HEATING_MISSING:rcd"}},
+           // A gas boiler from the grid wants a voltage relay and a backup supply; it needs no own circuit.
+           Case{"gas boiler", "gas_boiler", 150, "C16", {"HEATING_MISSING:voltage_relay", "HEATING_MISSING:backup"}},
+       }) {
+    auto sim = board()
+                   .grid()
+                   .rail(12)
+                   .breaker(c.breaker)
+                   .line(4, 10)
+                   .appliance(c.powerW)
+                   .with([&](Json& d) { d["appliances"][0]["heating"] = c.heating; })
+                   .simulation();
+    std::vector<std::string> got;
+    for (const Diagnostic& d : sim->diagnostics()) {
+      if (d.code.rfind("HEATING_", 0) != 0) continue;
+      got.push_back(d.params.contains("missing") ? d.code + ":" + d.params["missing"].get<std::string>() : d.code);
+    }
+    EXPECT_EQ(got, c.codes) << c.name;
+  }
+}
+
+TEST(CircuitChecks, BoilerBreakerFindingCarriesTheCurrent) {
+  auto sim = board()
+                 .grid()
+                 .rail(12)
+                 .breaker("B25")
+                 .line(4, 10)
+                 .appliance(6000)
+                 .with([](Json& d) { d["appliances"][0]["heating"] = "electric_boiler"; })
+                 .simulation();
+  const auto found = withCode(sim->diagnostics(), "HEATING_BREAKER_SMALL");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->params["currentA"], 26.1);
+  EXPECT_EQ(found[0]->params["ratedA"], 25);
+  EXPECT_EQ(found[0]->level, "warning");
+}
+
+TEST(CircuitChecks, GasBoilerBehindAContactorNeedsNoVoltageRelay) {
+  Json contactor = Json::object({{"kind", "contactor"}, {"ratedA", 25}, {"poles", "2P"}, {"coilMinV", 170}});
+  auto sim = board()
+                 .grid()
+                 .rail(12)
+                 .breaker("C16")
+                 .device("km1", contactor)
+                 .wire("qf1:L.out", "km1:L.in")
+                 .wire("qf1:N.out", "km1:N.in")
+                 .wire("qf1:L.out", "km1:A1")
+                 .wire("qf1:N.out", "km1:A2")
+                 .feedFrom({{"L", "km1:L.out"}, {"N", "km1:N.out"}, {"PE", "grid:PE"}})
+                 .line(2.5, 10)
+                 .appliance(150)
+                 .with([](Json& d) { d["appliances"][0]["heating"] = "gas_boiler"; })
+                 .simulation();
+  std::vector<std::string> missing;
+  for (const Diagnostic* d : withCode(sim->diagnostics(), "HEATING_MISSING")) missing.push_back(d->params["missing"]);
+  // The backup advice shows the boiler is reached through the contactor; the relay advice is gone.
+  EXPECT_EQ(missing, std::vector<std::string>{"backup"});
+}
+
+TEST(CircuitChecks, ThreePhaseAppliancesAndSocketsOnOnePhase) {
+  auto sim = board()
+                 .grid()
+                 .rail(12)
+                 .breaker("C16")
+                 .line(2.5, 10)
+                 .appliance(3000, 1, 3)
+                 .with([](Json& d) {
+                   // A single-phase kettle in a three-phase socket on the same line.
+                   d["fixtures"].push_back(Json{{"id", "out9"}, {"kind", "outlet"}, {"lineId", "l1"}, {"ratedA", 16}, {"phases", 3}});
+                   Json kettle = d["appliances"][0];
+                   kettle["id"] = "kettle-9";
+                   kettle["fixtureId"] = "out9";
+                   kettle.erase("phases");
+                   d["appliances"].push_back(kettle);
+                 })
+                 .simulation();
+  const auto& all = sim->diagnostics();
+  ASSERT_EQ(withCode(all, "APPLIANCE_NEEDS_THREE_PHASES").size(), 1u);
+  EXPECT_EQ(withCode(all, "APPLIANCE_NEEDS_THREE_PHASES")[0]->params, Json::parse(R"({"appliance":"load-1","line":"l1"})"));
+  ASSERT_EQ(withCode(all, "OUTLET_NEEDS_THREE_PHASES").size(), 1u);
+  ASSERT_EQ(withCode(all, "PLUG_DOES_NOT_FIT").size(), 1u);
+  EXPECT_EQ(withCode(all, "PLUG_DOES_NOT_FIT")[0]->params, Json::parse(R"({"appliance":"kettle-9","fixture":"out9"})"));
+}
+
+TEST(CircuitChecks, LocalisedTextJoinsListsInTheLocale) {
+  Json params = Json::parse(R"({"line":"l1","lights":["hl1"],"outlets":["out1","out2","out3"]})");
+  struct Names final : LineNames {
+    std::string_view nameOf(std::string_view id) const override { return id == "l1" ? "Kitchen" : id; }
+  } names;
+  auto lookup = [](std::string_view) -> std::optional<std::string> { return std::string("{line}: {outlets}"); };
+  EXPECT_EQ(diagnosticMessage("LIGHTS_WITH_SOCKETS", params, names, lookup, "en"), "Kitchen: out1, out2, and out3");
+  EXPECT_EQ(diagnosticMessage("LIGHTS_WITH_SOCKETS", params, names, lookup, "uk"), "Kitchen: out1, out2 \u0456 out3");
+  EXPECT_EQ(diagnosticMessage("LIGHTS_WITH_SOCKETS", params, names, [](std::string_view) { return std::optional<std::string>(); }, "en"),
+            "LIGHTS_WITH_SOCKETS");
+}
+
+}  // namespace
+}  // namespace tarvel::engine
