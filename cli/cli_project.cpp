@@ -28,28 +28,24 @@ std::string catalogueDir(const std::optional<std::string>& given) {
   return TARVEL_DEFAULT_LOCALES_DIR;
 }
 
-bool loadCatalogues(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::ostream& err) {
-  bool any = false;
+bool loadCatalogues(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::string& error) {
   for (const std::string& code : {std::string(i18n::kBaseLocale), lang}) {
-    if (messages.hasCatalogue(code)) {
-      any = true;
-      continue;
-    }
+    if (messages.hasCatalogue(code)) continue;
     const std::string path = dir + "/" + code + ".json";
     const FileRead file = readFileBounded(path, kMaxCatalogueBytes);
     if (!file.ok || file.size > kMaxCatalogueBytes) {
-      err << "Cannot read the message catalogue " << path << (file.error.empty() ? "" : ": " + file.error) << '\n';
-      continue;
+      error = "Cannot read the message catalogue " + path + (file.error.empty() ? "" : ": " + file.error) +
+              " (--locales DIR names the folder)";
+      return false;
     }
     const auto loaded = messages.load(code, file.bytes);
     if (!loaded.ok) {
-      err << "The message catalogue " << path << " is damaged: " << loaded.error << '\n';
-      continue;
+      error = "The message catalogue " + path + " is damaged: " + loaded.error;
+      return false;
     }
-    any = true;
   }
   messages.setLocale(lang);
-  return any;
+  return true;
 }
 
 MessageSource readerMessageSource(const i18n::Messages& messages, const std::string& lang) {

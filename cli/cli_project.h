@@ -16,9 +16,9 @@ namespace tarvel::cli {
 // tool was built with.
 std::string catalogueDir(const std::optional<std::string>& given = std::nullopt);
 
-// Loads Ukrainian (every lookup falls back to it) and `lang`, and makes `lang` current. A catalogue
-// that is missing or damaged is reported on err; returns false when none could be loaded.
-bool loadCatalogues(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::ostream& err);
+// Loads Ukrainian (every lookup falls back to it) and `lang`, and makes `lang` current. Stops at the
+// first catalogue that is missing or damaged and says which in `error`.
+bool loadCatalogues(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::string& error);
 
 // The reader's refusals in `lang` from the loaded catalogues.
 MessageSource readerMessageSource(const i18n::Messages& messages, const std::string& lang);

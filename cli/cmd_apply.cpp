@@ -8,6 +8,7 @@
 
 #include "args.h"
 #include "cli_io.h"
+#include "cli_project.h"
 #include "document/read_document.h"
 #include "document/write_document.h"
 #include "editing/command_table.h"
@@ -16,10 +17,6 @@
 #include "i18n/messages.h"
 #include "json/json.h"
 
-#ifndef TARVEL_DEFAULT_LOCALES_DIR
-#define TARVEL_DEFAULT_LOCALES_DIR "assets/locales"
-#endif
-
 namespace tarvel::cli {
 namespace {
 
@@ -27,73 +24,12 @@ constexpr const char* kUsage =
     "apply FILE COMMAND [JSON_ARGS] [-o OUT] [--lang uk|en|de|pl] [--locales DIR]\n"
     "       tarvel apply FILE --script SCRIPT [-o OUT] [--lang uk|en|de|pl] [--locales DIR]";
 
-// A script or a catalogue larger than this is not something a person wrote.
+// A script larger than this is not something a person wrote.
 constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
-constexpr std::uintmax_t kMaxCatalogueBytes = 16u << 20;
 
 int usage(std::ostream& err) {
   err << "Usage: tarvel " << kUsage << '\n';
   return 2;
-}
-
-// The message catalogues: --locales, else $TARVEL_LOCALES_DIR, else the ones this tool was built
-// with.
-std::string localesDir(const ParsedArgs& args) {
-  if (const auto dir = args.value("--locales")) return *dir;
-  if (const char* env = std::getenv("TARVEL_LOCALES_DIR"); env && *env) return env;
-  return TARVEL_DEFAULT_LOCALES_DIR;
-}
-
-// Loads Ukrainian (every lookup falls back to it) and the chosen language, and makes that current.
-bool loadMessages(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::ostream& err) {
-  for (const std::string& locale : {std::string("uk"), lang}) {
-    if (messages.hasCatalogue(locale)) continue;
-    const std::string path = dir + "/" + locale + ".json";
-    const FileRead file = readFileBounded(path, kMaxCatalogueBytes);
-    if (!file.ok || file.size > kMaxCatalogueBytes) {
-      err << "Cannot read the message catalogue " << path << (file.error.empty() ? "" : ": " + file.error)
-          << " (--locales DIR names the folder)\n";
-      return false;
-    }
-    const auto loaded = messages.load(locale, file.bytes);
-    if (!loaded.ok) {
-      err << "The message catalogue " << path << " is damaged: " << loaded.error << '\n';
-      return false;
-    }
-  }
-  messages.setLocale(lang);
-  return true;
-}
-
-// The reader's messages from the same catalogues.
-MessageSource readerMessages(const i18n::Messages& messages, const std::string& lang) {
-  MessageSource source;
-  source.lang = lang;
-  source.lookup = [&messages, lang](std::string_view key, const Json& params) -> std::optional<std::string> {
-    const auto raw = messages.raw(lang, key);
-    if (!raw) return std::nullopt;
-    return i18n::formatMessage(*raw, params);
-  };
-  return source;
-}
-
-bool readProject(const std::string& path, const MessageSource& messages, Document& out, std::ostream& err) {
-  const FileRead file = readFileBounded(path, kMaxDocumentFileBytes);
-  if (!file.ok) {
-    err << file.error << '\n';
-    return false;
-  }
-  if (file.size > kMaxDocumentFileBytes) {
-    err << documentMessage("projects.files.tooLarge", Json::object(), messages) << '\n';
-    return false;
-  }
-  ReadResult read = readDocument(decodeUtf8Text(file.bytes), messages);
-  if (!read.ok) {
-    err << read.error << '\n';
-    return false;
-  }
-  out = std::move(read.document);
-  return true;
 }
 
 // Builds and runs one command; on refusal writes `where` and the reason and returns false.
@@ -168,7 +104,10 @@ int runApply(const std::vector<std::string>& argv, std::ostream& out, std::ostre
     return 2;
   }
   i18n::Messages messages;
-  if (!loadMessages(localesDir(args), lang, messages, err)) return 2;
+  if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
+    err << error << '\n';
+    return 2;
+  }
 
   Json commandArgs = Json::object();
   if (!script && n == 3) {
@@ -181,7 +120,7 @@ int runApply(const std::vector<std::string>& argv, std::ostream& out, std::ostre
   }
 
   Document document;
-  if (!readProject(args.positional[0], readerMessages(messages, lang), document, err)) return 1;
+  if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), document, err)) return 1;
 
   const editing::CommandTexts texts(messages);
   const editing::CommandContext context{texts, editing::builtinCatalogLookup()};

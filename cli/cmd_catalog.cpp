@@ -9,42 +9,12 @@
 #include "catalog/catalog.h"
 #include "catalog/catalog_sidebar.h"
 #include "cli_io.h"
+#include "cli_project.h"
 #include "i18n/locale.h"
 #include "i18n/messages.h"
 
-#ifndef TARVEL_DEFAULT_LOCALES_DIR
-#define TARVEL_DEFAULT_LOCALES_DIR "assets/locales"
-#endif
-
 namespace tarvel::cli {
 namespace {
-
-constexpr std::uintmax_t kMaxCatalogueBytes = 16 * 1024 * 1024;
-
-std::string localesDir() {
-  if (const char* dir = std::getenv("TARVEL_LOCALES_DIR"); dir && *dir) return dir;
-  return TARVEL_DEFAULT_LOCALES_DIR;
-}
-
-// The Ukrainian catalogue (every lookup's fallback) and the one of `lang`, as far as they exist.
-// Returns false when neither could be loaded: labels then show their message keys.
-bool loadMessages(i18n::Messages& messages, const std::string& lang, std::ostream& err) {
-  bool any = false;
-  for (const std::string& code : {std::string(i18n::kBaseLocale), lang}) {
-    if (messages.hasCatalogue(code)) continue;
-    const std::string path = localesDir() + "/" + code + ".json";
-    FileRead file = readFileBounded(path, kMaxCatalogueBytes);
-    if (!file.ok || file.size > kMaxCatalogueBytes) continue;
-    i18n::CatalogueLoad load = messages.load(code, file.bytes);
-    if (!load.ok) {
-      err << "Message catalogue " << path << " is not usable: " << load.error << '\n';
-      continue;
-    }
-    any = true;
-  }
-  messages.setLocale(lang);
-  return any;
-}
 
 std::string categoriesList() {
   std::string list;
@@ -115,8 +85,8 @@ int runCatalog(const std::vector<std::string>& argv, std::ostream& out, std::ost
   }
 
   i18n::Messages messages;
-  if (!loadMessages(messages, lang, err)) {
-    err << "No message catalogue found in " << localesDir() << " (set TARVEL_LOCALES_DIR); labels show their keys\n";
+  if (std::string error; !loadCatalogues(catalogueDir(), lang, messages, error)) {
+    err << error << "; labels show their keys\n";
   }
   CatalogSidebarQuery query;
   query.search = args.value("--search").value_or("");

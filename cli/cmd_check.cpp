@@ -30,7 +30,10 @@ int runCheck(const std::vector<std::string>& argv, std::ostream& out, std::ostre
     return 2;
   }
   i18n::Messages messages;
-  const bool catalogues = loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, err);
+  if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
+    err << error << '\n';
+    return 2;
+  }
 
   auto document = std::make_shared<Document>();
   if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), *document, err)) return 1;
@@ -43,7 +46,6 @@ int runCheck(const std::vector<std::string>& argv, std::ostream& out, std::ostre
   // The texts of the chosen language, falling back to the engine's own English ones.
   const engine::DocumentLineNames lineNames(*document);
   auto textOf = [&](const engine::Diagnostic& d) {
-    if (!catalogues) return d.message;
     return engine::diagnosticMessage(
         d.code, d.params, lineNames,
         [&](std::string_view key) -> std::optional<std::string> {

@@ -186,8 +186,9 @@ int runLab(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   }
 
   i18n::Messages messages;
-  if (!loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, err)) {
-    err << "No message catalogue could be loaded (--locales DIR names the folder); labels show their keys\n";
+  if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
+    err << error << '\n';
+    return 2;
   }
   Document document;
   if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), document, err)) return 1;

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "args.h"
-#include "cli_io.h"
-#include "document/read_document.h"
+#include "cli_project.h"
 #include "engine/engine_command.h"
 #include "engine/simulation.h"
 #include "json/json.h"
@@ -104,23 +103,10 @@ int runSimulate(const std::vector<std::string>& argv, std::ostream& out, std::os
   }
 
   // The file is read as the editor opens one: bounded, decoded as a browser decodes it.
-  const std::string& path = args.positional[0];
-  const FileRead file = readFileBounded(path, kMaxDocumentFileBytes);
-  if (!file.ok) {
-    err << file.error << '\n';
-    return 1;
-  }
-  if (file.size > kMaxDocumentFileBytes) {
-    err << documentMessage("projects.files.tooLarge", Json::object(), MessageSource{}) << '\n';
-    return 1;
-  }
-  ReadResult read = readDocument(decodeUtf8Text(file.bytes));
-  if (!read.ok) {
-    err << read.error << '\n';
-    return 1;
-  }
+  auto document = std::make_shared<Document>();
+  if (!readProjectFile(args.positional[0], MessageSource{}, *document, err)) return 1;
 
-  auto built = Simulation::create(std::make_shared<const Document>(std::move(read.document)), engineOptions.options);
+  auto built = Simulation::create(std::move(document), engineOptions.options);
   if (!built.simulation) {
     err << built.error << '\n';
     return 1;
