@@ -22,6 +22,13 @@ constexpr std::uintmax_t kMaxCatalogueBytes = 16u << 20;
 
 }  // namespace
 
+bool chooseLanguage(const std::optional<std::string>& given, std::string& lang, std::ostream& err) {
+  lang = given.value_or("en");
+  if (i18n::isLocale(lang)) return true;
+  err << "Unknown language: " << lang << " (uk, en, de or pl)\n";
+  return false;
+}
+
 std::string catalogueDir(const std::optional<std::string>& given) {
   if (given) return *given;
   if (const char* env = std::getenv("TARVEL_LOCALES_DIR"); env && *env) return env;

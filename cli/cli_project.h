@@ -12,6 +12,9 @@
 
 namespace tarvel::cli {
 
+// --lang, English when absent: one of the four interface languages, or false after saying so on err.
+bool chooseLanguage(const std::optional<std::string>& given, std::string& lang, std::ostream& err);
+
 // The folder of the message catalogues: the given one, else $TARVEL_LOCALES_DIR, else the ones the
 // tool was built with.
 std::string catalogueDir(const std::optional<std::string>& given = std::nullopt);

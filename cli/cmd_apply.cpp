@@ -98,11 +98,8 @@ int runApply(const std::vector<std::string>& argv, std::ostream& out, std::ostre
   const std::size_t n = args.positional.size();
   if (n == 0 || (script && n != 1) || (!script && (n < 2 || n > 3))) return usage(err);
 
-  const std::string lang = args.value("--lang").value_or("en");
-  if (lang != "uk" && lang != "en" && lang != "de" && lang != "pl") {
-    err << "Unknown language: " << lang << " (uk, en, de or pl)\n";
-    return 2;
-  }
+  std::string lang;
+  if (!chooseLanguage(args.value("--lang"), lang, err)) return 2;
   i18n::Messages messages;
   if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
     err << error << '\n';

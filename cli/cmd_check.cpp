@@ -24,11 +24,8 @@ int runCheck(const std::vector<std::string>& argv, std::ostream& out, std::ostre
     err << "Usage: tarvel check FILE [--json] [--lang uk|en|de|pl] [--locales DIR]\n";
     return 2;
   }
-  const std::string lang = args.value("--lang").value_or("en");
-  if (lang != "uk" && lang != "en" && lang != "de" && lang != "pl") {
-    err << "--lang takes uk, en, de or pl, got " << lang << '\n';
-    return 2;
-  }
+  std::string lang;
+  if (!chooseLanguage(args.value("--lang"), lang, err)) return 2;
   i18n::Messages messages;
   if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
     err << error << '\n';

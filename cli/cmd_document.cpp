@@ -4,6 +4,7 @@
 
 #include "args.h"
 #include "cli_io.h"
+#include "cli_project.h"
 #include "document/new_document.h"
 #include "document/read_document.h"
 #include "document/write_document.h"
@@ -20,26 +21,6 @@ bool languageOf(const ParsedArgs& args, MessageSource& messages, std::ostream& e
     return false;
   }
   messages.lang = lang;
-  return true;
-}
-
-// Reads a project file as the editor opens one. On failure prints the message and returns false.
-bool readProjectFile(const std::string& path, const MessageSource& messages, Document& out, std::ostream& err) {
-  const FileRead file = readFileBounded(path, kMaxDocumentFileBytes);
-  if (!file.ok) {
-    err << file.error << '\n';
-    return false;
-  }
-  if (file.size > kMaxDocumentFileBytes) {
-    err << documentMessage("projects.files.tooLarge", Json::object(), messages) << '\n';
-    return false;
-  }
-  ReadResult read = readDocument(decodeUtf8Text(file.bytes), messages);
-  if (!read.ok) {
-    err << read.error << '\n';
-    return false;
-  }
-  out = std::move(read.document);
   return true;
 }
 

@@ -179,11 +179,8 @@ int runLab(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   }
   const ParsedArgs& args = parsed.args;
   if (args.positional.size() != 1) return usage(err);
-  const std::string lang = args.value("--lang").value_or("en");
-  if (lang != "uk" && lang != "en" && lang != "de" && lang != "pl") {
-    err << "--lang takes uk, en, de or pl, got " << lang << '\n';
-    return 2;
-  }
+  std::string lang;
+  if (!chooseLanguage(args.value("--lang"), lang, err)) return 2;
 
   i18n::Messages messages;
   if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {

@@ -1,31 +1,9 @@
 #!/usr/bin/env bash
 # tarvel apply as a user meets it: commands and scripts on real files, refusals on stderr with exit
 # code 1, nothing written when a command is refused.
-set -uo pipefail
-bin="${TARVEL_BIN:?}"
+source "$(dirname "$0")/test_lib.sh"
 root="${TARVEL_SOURCE_ROOT:?}"
 here="$root/cli/tests/apply"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-passed=0
-failed=0
-
-# check NAME EXPECTED_CODE EXPECTED_STDOUT EXPECTED_STDERR -- COMMAND...
-check() {
-  local name="$1" code="$2" want_out="$3" want_err="$4"
-  shift 5
-  local out err rc
-  out="$("$@" 2>"$tmp/err")"
-  rc=$?
-  err="$(cat "$tmp/err")"
-  if [ "$rc" = "$code" ] && [ "$out" = "$want_out" ] && [ "$err" = "$want_err" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  exit %s (want %s)\n  stdout: %q\n  want:   %q\n  stderr: %q\n  want:   %q\n' \
-      "$name" "$rc" "$code" "$out" "$want_out" "$err" "$want_err"
-  fi
-}
 
 # expect NAME CONDITION...: a plain assertion on files.
 expect() {
@@ -115,5 +93,4 @@ check "in place" 0 "" "" -- "$bin" apply "$tmp/inplace.json" RemoveDevice '{"dev
 expect "the device is gone" bash -c "! grep -q '\"id\": \"qf1\"' '$tmp/inplace.json'"
 check "the file is still a project" 0 "ok" "" -- "$bin" validate "$tmp/inplace.json"
 
-echo "apply: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish apply

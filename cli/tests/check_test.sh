@@ -1,35 +1,7 @@
 #!/usr/bin/env bash
 # tarvel check as a user meets it: an undersized cable behind a breaker left off is still found, a
 # bathroom socket without an RCD is a warning, a circuit without any breaker is an error (exit 1).
-set -uo pipefail
-bin="${TARVEL_BIN:?}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-passed=0
-failed=0
-
-fail() {
-  failed=$((failed + 1))
-  printf 'FAIL %s\n%s\n' "$1" "$2"
-}
-
-expect() {
-  local name="$1" code="$2" want_err="$3"
-  shift 4
-  "$@" >"$tmp/out" 2>"$tmp/err"
-  local rc=$?
-  if [ "$rc" = "$code" ] && [ "$(cat "$tmp/err")" = "$want_err" ]; then
-    passed=$((passed + 1))
-  else
-    fail "$name" "  exit $rc (want $code)\n  stderr: $(cat "$tmp/err")\n  want:   $want_err"
-  fi
-}
-
-value() {
-  local got
-  got="$(node -e 'const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")); console.log(JSON.stringify(eval(process.argv[2])))' "$tmp/out" "$2" 2>&1)"
-  if [ "$got" = "$3" ]; then passed=$((passed + 1)); else fail "$1" "  $2 = $got (want $3)"; fi
-}
+source "$(dirname "$0")/test_lib.sh"
 
 # A grid and a 32 A breaker, switched off, feeding a 1.5 mm² bathroom line with a socket.
 cat >"$tmp/board.json" <<'JSON'
@@ -53,13 +25,13 @@ cat >"$tmp/board.json" <<'JSON'
 }
 JSON
 
-expect "warnings only" 0 "" -- "$bin" check "$tmp/board.json" --json
+runs "warnings only" 0 "" -- "$bin" check "$tmp/board.json" --json
 value "from the all-on pass" 's.map(d => d.code)' '["WIRE_UNDERSIZED","WET_ROOM_NO_RCD"]'
 value "the cable against its breaker" 's[0].params' '{"line":"l1","crossSectionMm2":1.5,"breaker":"qf1","ratedA":32,"maxA":10}'
 value "line named in the text" 's[0].message.includes("“Bath”")' 'true'
 value "targets" 's[1].targets' '["l1","out1"]'
 
-expect "in Ukrainian" 0 "" -- "$bin" check "$tmp/board.json" --lang uk
+runs "in Ukrainian" 0 "" -- "$bin" check "$tmp/board.json" --lang uk
 if grep -q "warning WIRE_UNDERSIZED: .*Bath" "$tmp/out" && ! grep -q "cable will overheat" "$tmp/out"; then
   passed=$((passed + 1))
 else
@@ -69,15 +41,14 @@ fi
 # The same line wired straight from the grid: no breaker at all.
 sed -e 's/"qf1:L.out", "to": "l1:L.start"/"grid:L", "to": "l1:L.start"/' -e 's/"qf1:N.out", "to": "l1:N.start"/"grid:N", "to": "l1:N.start"/' \
   "$tmp/board.json" >"$tmp/unprotected.json"
-expect "an error" 1 "" -- "$bin" check "$tmp/unprotected.json"
+runs "an error" 1 "" -- "$bin" check "$tmp/unprotected.json"
 if grep -q "^error UNPROTECTED_LINE: Circuit “Bath” is fed from grid with no circuit breaker on the way$" "$tmp/out"; then
   passed=$((passed + 1))
 else
   fail "unprotected line text" "$(cat "$tmp/out")"
 fi
 
-expect "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" check "$tmp/none.json"
-expect "a bad language" 2 "--lang takes uk, en, de or pl, got xx" -- "$bin" check "$tmp/board.json" --lang xx
+runs "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" check "$tmp/none.json"
+runs "a bad language" 2 "Unknown language: xx (uk, en, de or pl)" -- "$bin" check "$tmp/board.json" --lang xx
 
-printf 'check: %d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" = 0 ]
+finish check

@@ -1,30 +1,8 @@
 #!/usr/bin/env bash
 # The command-line tool as a user meets it: real files, exit codes, stdout and stderr.
-set -uo pipefail
-bin="${TARVEL_BIN:?}"
+source "$(dirname "$0")/test_lib.sh"
 root="${TARVEL_SOURCE_ROOT:?}"
 fixtures="$root/web/e2e/fixtures"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-passed=0
-failed=0
-
-# check NAME EXPECTED_CODE EXPECTED_STDOUT EXPECTED_STDERR -- COMMAND...
-check() {
-  local name="$1" code="$2" want_out="$3" want_err="$4"
-  shift 5
-  local out err rc
-  out="$("$@" 2>"$tmp/err")"
-  rc=$?
-  err="$(cat "$tmp/err")"
-  if [ "$rc" = "$code" ] && [ "$out" = "$want_out" ] && [ "$err" = "$want_err" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  exit %s (want %s)\n  stdout: %q\n  want:   %q\n  stderr: %q\n  want:   %q\n' \
-      "$name" "$rc" "$code" "$out" "$want_out" "$err" "$want_err"
-  fi
-}
 
 check "validate a good file" 0 "ok" "" -- "$bin" validate "$fixtures/two-rails.tarvel.json"
 check "validate another version" 1 "" "Unsupported format version: 2 (expected 1)" -- \
@@ -82,5 +60,4 @@ fi
 check "an unknown command" 2 "" "Unknown command: frobnicate (tarvel --help lists the commands)" -- "$bin" frobnicate
 check "an unknown option" 2 "" "Unknown option: --colour" -- "$bin" validate x --colour
 
-echo "cli: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish cli

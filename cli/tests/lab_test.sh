@@ -1,42 +1,7 @@
 #!/usr/bin/env bash
 # tarvel lab as a user meets it: a small board on disk run for an hour with and without an outage,
 # the comparison with a saved variant, refusals with their exit codes.
-set -uo pipefail
-bin="${TARVEL_BIN:?}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-passed=0
-failed=0
-
-fail() {
-  failed=$((failed + 1))
-  printf 'FAIL %s\n%s\n' "$1" "$2"
-}
-
-# expect NAME CODE STDERR -- COMMAND...: checks the exit code and stderr, keeps stdout in $tmp/out.
-expect() {
-  local name="$1" code="$2" want_err="$3"
-  shift 4
-  "$@" >"$tmp/out" 2>"$tmp/err"
-  local rc=$?
-  if [ "$rc" = "$code" ] && [ "$(cat "$tmp/err")" = "$want_err" ]; then
-    passed=$((passed + 1))
-  else
-    fail "$name" "  exit $rc (want $code)\n  stderr: $(cat "$tmp/err")\n  want:   $want_err"
-  fi
-}
-
-# value NAME EXPRESSION WANT: evaluates a JavaScript expression over the printed JSON `s`.
-value() {
-  local got
-  got="$(node -e 'const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")); console.log(JSON.stringify(eval(process.argv[2])))' "$tmp/out" "$2" 2>&1)"
-  if [ "$got" = "$3" ]; then passed=$((passed + 1)); else fail "$1" "  $2 = $got (want $3)"; fi
-}
-
-# contains NAME TEXT: the printed text holds TEXT.
-contains() {
-  if grep -qF -- "$2" "$tmp/out"; then passed=$((passed + 1)); else fail "$1" "  no \"$2\" in:\n$(cat "$tmp/out")"; fi
-}
+source "$(dirname "$0")/test_lib.sh"
 
 # A grid, a C16 breaker, 20 m of 2.5 mm² and a 2 kW kettle marked critical; grid energy at 4 UAH.
 cat >"$tmp/board.json" <<'JSON'
@@ -72,7 +37,7 @@ node -e '
   fs.writeFileSync(process.argv[2], JSON.stringify(d));
 ' "$board" "$tmp/variants.json"
 
-expect "an hour" 0 "" -- "$bin" lab "$board" --duration 1h --json
+runs "an hour" 0 "" -- "$bin" lab "$board" --duration 1h --json
 value "one run" 's.runs.length' '1'
 value "to the end of the hour" 's.runs[0].toS' '3600'
 value "a sample every 10 s" 's.runs[0].samples' '361'
@@ -81,30 +46,29 @@ value "no critical time without power" 's.runs[0].summary.unpoweredS' '0'
 value "no outage unless asked" 's.config.outage' 'null'
 value "cost is the grid energy at 4 UAH" 'Math.abs(s.runs[0].summary.cost.total - 4 * s.runs[0].summary.gridKwh) < 1e-9' 'true'
 
-expect "an outage" 0 "" -- "$bin" lab "$board" --duration 1h --outage grid,600,900,3600 --json
+runs "an outage" 0 "" -- "$bin" lab "$board" --duration 1h --outage grid,600,900,3600 --json
 value "15 minutes without power" 'Math.round(s.runs[0].summary.unpoweredS)' '900'
 value "grid off then on" 's.runs[0].events' '2'
 
-expect "a scenario on top" 0 "" -- "$bin" lab "$board" --duration 1h --scenario sc1 --json
+runs "a scenario on top" 0 "" -- "$bin" lab "$board" --duration 1h --scenario sc1 --json
 value "the breaker opened at half an hour" 'Math.round(s.runs[0].summary.unpoweredS)' '1800'
 
-expect "variants side by side" 0 "" -- "$bin" lab "$tmp/variants.json" --duration 1h --variants
+runs "variants side by side" 0 "" -- "$bin" lab "$tmp/variants.json" --duration 1h --variants
 contains "current scheme column" "Current scheme"
 contains "variant column" "Smaller kettle"
 contains "consumed row" "Consumed"
 contains "cost row" "UAH"
 contains "ticks line" "steps instead of 36000"
 
-expect "variants in Ukrainian" 0 "" -- "$bin" lab "$tmp/variants.json" --duration 1h --variants --lang uk --json
+runs "variants in Ukrainian" 0 "" -- "$bin" lab "$tmp/variants.json" --duration 1h --variants --lang uk --json
 value "two runs" 's.runs.map(r => r.label)[1]' '"Smaller kettle"'
 value "half the energy" 'Math.abs(s.runs[1].summary.kwh * 2 - s.runs[0].summary.kwh) < 0.05' 'true'
 
-expect "a bad duration" 2 "--duration takes 1h, 6h, day or week, got 2h" -- "$bin" lab "$board" --duration 2h
-expect "a bad outage" 2 "--outage takes GRID,FIRST_S,OFF_S,ON_S with seconds ≥ 0 and OFF_S above 0, got grid,600" -- \
+runs "a bad duration" 2 "--duration takes 1h, 6h, day or week, got 2h" -- "$bin" lab "$board" --duration 2h
+runs "a bad outage" 2 "--outage takes GRID,FIRST_S,OFF_S,ON_S with seconds ≥ 0 and OFF_S above 0, got grid,600" -- \
   "$bin" lab "$board" --outage grid,600
-expect "an outage on no grid" 1 "--outage: the project has no grid “mains”" -- "$bin" lab "$board" --outage mains,0,60,60
-expect "an unknown scenario" 1 'Scenario "sc9" not found' -- "$bin" lab "$board" --scenario sc9
-expect "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" lab "$tmp/none.json"
+runs "an outage on no grid" 1 "--outage: the project has no grid “mains”" -- "$bin" lab "$board" --outage mains,0,60,60
+runs "an unknown scenario" 1 'Scenario "sc9" not found' -- "$bin" lab "$board" --scenario sc9
+runs "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" lab "$tmp/none.json"
 
-printf 'lab: %d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" = 0 ]
+finish lab

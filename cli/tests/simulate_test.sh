@@ -1,37 +1,7 @@
 #!/usr/bin/env bash
 # tarvel simulate as a user meets it: a small board on disk, the final snapshot on stdout, events
 # on stderr, refusals with their exit codes.
-set -uo pipefail
-bin="${TARVEL_BIN:?}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-passed=0
-failed=0
-
-fail() {
-  failed=$((failed + 1))
-  printf 'FAIL %s\n%s\n' "$1" "$2"
-}
-
-# expect NAME CODE STDERR -- COMMAND...: checks the exit code and stderr, keeps stdout in $tmp/out.
-expect() {
-  local name="$1" code="$2" want_err="$3"
-  shift 4
-  "$@" >"$tmp/out" 2>"$tmp/err"
-  local rc=$?
-  if [ "$rc" = "$code" ] && [ "$(cat "$tmp/err")" = "$want_err" ]; then
-    passed=$((passed + 1))
-  else
-    fail "$name" "  exit $rc (want $code)\n  stderr: $(cat "$tmp/err")\n  want:   $want_err"
-  fi
-}
-
-# value NAME EXPRESSION WANT: evaluates a JavaScript expression over the snapshot `s` in $tmp/out.
-value() {
-  local got
-  got="$(node -e 'const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")); console.log(JSON.stringify(eval(process.argv[2])))' "$tmp/out" "$2" 2>&1)"
-  if [ "$got" = "$3" ]; then passed=$((passed + 1)); else fail "$1" "  $2 = $got (want $3)"; fi
-}
+source "$(dirname "$0")/test_lib.sh"
 
 # A grid, a C16 breaker, 20 m of 2.5 mm² and a 2 kW kettle; a scenario with an outage at 1 s.
 cat >"$tmp/kettle.tarvel.json" <<'JSON'
@@ -58,7 +28,7 @@ cat >"$tmp/kettle.tarvel.json" <<'JSON'
 JSON
 board="$tmp/kettle.tarvel.json"
 
-expect "initial snapshot" 0 "" -- "$bin" simulate "$board"
+runs "initial snapshot" 0 "" -- "$bin" simulate "$board"
 value "initial time" 's.timeS' '0'
 value "kettle current" 's.appliances["kettle-1"].currentA' '8.7'
 value "kettle voltage after the line" 's.appliances["kettle-1"].voltageV' '227.57'
@@ -66,35 +36,34 @@ value "line drop" 's.lines.l1.voltageDropV' '2.43'
 value "terminal nets" 's.terminals["qf1:L.in"]' '"grid:L"'
 value "no events yet" 's.events' '[]'
 
-expect "a command at 1 s" 0 "" -- "$bin" simulate "$board" --seconds 2 --dispatch '1:{"type":"device.toggle","target":"qf1"}'
+runs "a command at 1 s" 0 "" -- "$bin" simulate "$board" --seconds 2 --dispatch '1:{"type":"device.toggle","target":"qf1"}'
 value "run time" 's.timeS' '2'
 value "breaker off" 's.devices.qf1.state' '"off"'
 value "kettle without power" 's.appliances["kettle-1"].powered' 'false'
 value "events of the whole run" 's.events' '[{"type":"device.changed","timeS":1,"target":"qf1","from":"on","to":"off"}]'
 
-expect "events on stderr" 0 '{"type":"device.changed","timeS":0.5,"target":"qf1","from":"on","to":"off"}
+runs "events on stderr" 0 '{"type":"device.changed","timeS":0.5,"target":"qf1","from":"on","to":"off"}
 {"type":"device.changed","timeS":1.5,"target":"qf1","from":"off","to":"on"}' -- \
   "$bin" simulate "$board" --seconds 3 --events --dispatch '1.5:{"type":"device.toggle","target":"qf1"}' \
   --dispatch '0.5:{"type":"device.toggle","target":"qf1"}'
 value "back on" 's.appliances["kettle-1"].powered' 'true'
 value "both events" 's.events.length' '2'
 
-expect "a scenario" 0 "" -- "$bin" simulate "$board" --scenario sc1 --seconds 3
+runs "a scenario" 0 "" -- "$bin" simulate "$board" --scenario sc1 --seconds 3
 value "outage event" 's.events.map(e => e.type + "@" + e.timeS)' '["source.availability@1"]'
 value "grid off" 's.sources.grid.available' 'false'
 
-expect "an unknown scenario" 1 'Scenario "sc9" not found' -- "$bin" simulate "$board" --scenario sc9
-expect "a step too small" 1 "tickS must be a finite number ≥ 0.01 s, got 0.001" -- "$bin" simulate "$board" --tick 0.001
-expect "a step that is not a number" 1 "tickS must be a finite number ≥ 0.01 s, got fast" -- "$bin" simulate "$board" --tick fast
+runs "an unknown scenario" 1 'Scenario "sc9" not found' -- "$bin" simulate "$board" --scenario sc9
+runs "a step too small" 1 "tickS must be a finite number ≥ 0.01 s, got 0.001" -- "$bin" simulate "$board" --tick 0.001
+runs "a step that is not a number" 1 "tickS must be a finite number ≥ 0.01 s, got fast" -- "$bin" simulate "$board" --tick fast
 
 sed 's/"schemaVersion": 1/"schemaVersion": 2/' "$board" >"$tmp/v2.json"
-expect "a document of another version" 1 "Unsupported format version: 2 (expected 1)" -- "$bin" simulate "$tmp/v2.json"
-expect "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" simulate "$tmp/none.json"
-expect "a command that is not JSON" 2 "--dispatch takes a command as a JSON object with a \"type\", got {oops" -- \
+runs "a document of another version" 1 "Unsupported format version: 2 (expected 1)" -- "$bin" simulate "$tmp/v2.json"
+runs "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" simulate "$tmp/none.json"
+runs "a command that is not JSON" 2 "--dispatch takes a command as a JSON object with a \"type\", got {oops" -- \
   "$bin" simulate "$board" --seconds 2 --dispatch '1:{oops'
-expect "a command after the end" 2 "--dispatch at 5 s: the run ends at 2 s, so the command would never be applied" -- \
+runs "a command after the end" 2 "--dispatch at 5 s: the run ends at 2 s, so the command would never be applied" -- \
   "$bin" simulate "$board" --seconds 2 --dispatch '5:{"type":"device.toggle","target":"qf1"}'
-expect "negative seconds" 2 "--seconds takes a number of seconds ≥ 0, got -1" -- "$bin" simulate "$board" --seconds -1
+runs "negative seconds" 2 "--seconds takes a number of seconds ≥ 0, got -1" -- "$bin" simulate "$board" --seconds -1
 
-printf 'simulate: %d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" = 0 ]
+finish simulate
