@@ -75,6 +75,7 @@ describe('energy lab run', () => {
     expect(result.summary.hasCritical).toBe(true);
     // A 2 kW kettle for the 2700 s the grid is there: at most 1.5 kWh (less the little the line drop
     // takes from a load that is not a pure constant power).
+    expect(result.summary.kwh).toBeGreaterThan(1.45);
     expect(result.summary.kwh).toBeLessThanOrEqual(1.5);
     expect(result.summary.cost?.total).toBeCloseTo(result.summary.gridKwh * 4.32, 9);
     expect(result.report.ticks).toBeLessThan(36000);
