@@ -177,12 +177,8 @@ void Simulation::buildSnapshot() {
       rec["mode"] = g.mode;
       rec["fuelL"] = r2(g.fuelL);
       std::optional<double> remaining;
-      if (g.mode == "running" && src.spec) {
-        const double rated = src.spec->ratedOutputW.value_or(0);
-        const double idle = src.spec->idleLPerH.value_or(0);
-        const double full = src.spec->fullLPerH.value_or(0);
-        const double ratio = rated > 0 ? std::clamp(output / rated, 0.0, 1.2) : 0;
-        const double rate = idle + (full - idle) * ratio;
+      if (g.mode == "running") {
+        const double rate = generatorFuelRateLPerH(src, output);
         if (rate > 0) remaining = std::floor(g.fuelL / rate * 3600 + 0.5);
       }
       rec["remainingS"] = nullOr(remaining);
@@ -194,8 +190,9 @@ void Simulation::buildSnapshot() {
       rec["outputW"] = r2(output);
       rec["mode"] = r.mode;
       rec["socPercent"] = r2(r.socPercent);
+      const StationInput input = stationInput(static_cast<int>(i));
       rec["inputW"] = 0;
-      rec["chargingW"] = 0;
+      rec["chargingW"] = r2(input.feeder >= 0 ? out.chargingW : 0.0);
       std::optional<double> remaining;
       if (src.type == "power_station" && r.mode == "inverter" && output > 0 && src.spec) {
         const double eff = src.spec->inverterEfficiency.value_or(1) > 0 ? src.spec->inverterEfficiency.value_or(1) : 1;
@@ -208,7 +205,7 @@ void Simulation::buildSnapshot() {
         rec["exportW"] = 0;
       }
       if (src.type == "stabilizer") {
-        rec["inputVoltageV"] = 0;
+        rec["inputVoltageV"] = r1(input.voltageV);
         rec["restoreInS"] = r.restoreAtS ? Json(r1(std::max(0.0, *r.restoreAtS - state_.timeS))) : Json(nullptr);
       }
     } else if (src.type == "battery") {

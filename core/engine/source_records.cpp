@@ -43,6 +43,17 @@ BatteryRecord initialBatteryRecord(const Source& s) {
   return b;
 }
 
+// Litres per hour: the idle burn plus a share of the full-load burn growing with the load, up to
+// the 20 % a generator can be pushed past its rating.
+double generatorFuelRateLPerH(const Source& s, double powerW) {
+  if (!s.spec) return 0;
+  const double idle = s.spec->idleLPerH.value_or(0);
+  const double full = s.spec->fullLPerH.value_or(0);
+  const double rated = s.spec->ratedOutputW.value_or(0);
+  const double load = rated > 0 ? std::clamp(powerW / rated, 0.0, 1.2) : 0;
+  return idle + (full - idle) * load;
+}
+
 StationOutput stationOutputOf(const Source& s, const StationRecord& r) {
   StationOutput o;
   const double acCharge = s.spec ? s.spec->acChargeMaxW.value_or(0) : 0;

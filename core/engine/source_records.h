@@ -29,4 +29,7 @@ struct StationOutput {
 
 StationOutput stationOutputOf(const Source& source, const StationRecord& record);
 
+// A generator's fuel burn at an output power.
+double generatorFuelRateLPerH(const Source& generator, double powerW);
+
 }  // namespace tarvel::engine
