@@ -79,6 +79,7 @@ class Simulation final : private LineNames {
   void integrateMeters(double dt);
   void collectDiagnostics();
   void designChecks(std::vector<Diagnostic>& out) const;
+  void stateDiagnostics(std::vector<Diagnostic>& out) const;
   void buildSnapshot();
   MetersSnapshot metersSnapshot() const;
   // The residual current a residual device measures, in mA.

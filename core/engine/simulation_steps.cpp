@@ -72,10 +72,9 @@ void Simulation::collectDiagnostics() {
     diagnosticsJson_.reset();
     hadStateDiagnostics_ = false;
   }
-  // Findings that depend on the state of devices and sources rather than on the network: station
-  // overloads, leakage under a floating neutral, unprotected DC, unprotected arcs, unearthed
-  // surge protectors, current-transformer wiring and grid-tie line overload. None is reported yet.
+  // Findings that depend on the state of devices and sources rather than on the network.
   std::vector<Diagnostic> live;
+  stateDiagnostics(live);
   if (!live.empty() || hadStateDiagnostics_) {
     diagnostics_ = networkDiagnostics_;
     diagnostics_.insert(diagnostics_.end(), live.begin(), live.end());

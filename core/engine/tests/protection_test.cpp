@@ -296,5 +296,87 @@ TEST(Generator, StartNeedsFuelAndARefillRecoversADryGenerator) {
   EXPECT_NEAR(sim->state().generators[0]->fuelL, 5 - 0.45 * 1.9 / 3600, 1e-3);
 }
 
+TEST(Protection, ArcFaultDeviceOpensOnAnArcThatABreakerCannotSee) {
+  Board guarded = board().grid();
+  guarded.device("af1", Json::object({{"kind", "afdd"}, {"ratedA", 16}, {"poles", "1P+N"}, {"curve", "C"}}))
+      .wire("grid:L", "af1:L.in")
+      .wire("grid:N", "af1:N.in")
+      .line(2.5, 20)
+      .appliance(1000);
+  auto sim = guarded.simulation();
+  sim->dispatch({"fault.arc", "l1", nullptr});
+  const auto trip = firstEvent(runUntil(*sim, 1), "device.tripped", "af1");
+  ASSERT_TRUE(trip);
+  EXPECT_EQ((*trip)["cause"], "arc");
+  EXPECT_EQ((*trip)["measured"]["line"], "l1");
+
+  auto plain = board().grid().breaker("C16").line(2.5, 20).appliance(1000).simulation();
+  plain->dispatch({"fault.arc", "l1", nullptr});
+  runUntil(*plain, 1);
+  EXPECT_EQ(stateOf(*plain, "qf1"), "on");
+  const auto& diagnostics = plain->diagnostics();
+  EXPECT_TRUE(std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) {
+    return d.code == "ARC_UNPROTECTED" && d.message ==
+        "Arc on circuit \u201cCircuit l1\u201d: no AFDD on the way from grid, and circuit breakers and RCDs cannot see an arc. "
+        "The circuit heats up and may catch fire";
+  }));
+}
+
+TEST(VoltageRelay, OpensAtOnceOnASagAndClosesAfterItsRestoreDelay) {
+  // 175-250 V with a 10 s restore delay; the grid sags to 170 V at 1 s and is back at 5 s.
+  Board b = board().grid();
+  b.device("kv1", Json::object({{"kind", "voltage_relay"}, {"ratedA", 40}, {"uMinV", 175}, {"uMaxV", 250},
+                                 {"restoreDelayS", 10}, {"widthModules", 3}}))
+      .wire("grid:L", "kv1:L.in")
+      .wire("grid:N", "kv1:N")
+      .feedFrom({{"L", "kv1:L.out"}, {"N", "grid:N"}, {"PE", "grid:PE"}})
+      .breaker("C16")
+      .line(2.5, 20)
+      .appliance(1000);
+  auto sim = b.simulation();
+  runUntil(*sim, 1);
+  sim->dispatch({"source.voltage", "grid", 170.0});
+  auto events = runUntil(*sim, 1.1);
+  const auto opened = firstEvent(events, "relay.opened", "kv1");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ((*opened)["cause"], "undervoltage");
+  EXPECT_EQ((*opened)["measured"]["voltageV"], 170);
+  EXPECT_EQ((*opened)["measured"]["threshold"], 175);
+  EXPECT_FALSE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+
+  runUntil(*sim, 5);
+  sim->dispatch({"source.voltage", "grid", 230.0});
+  runUntil(*sim, 14.9);
+  EXPECT_FALSE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+  events = runUntil(*sim, 15.1);
+  const auto restored = firstEvent(events, "relay.restored", "kv1");
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(*restored, Json::parse(R"({"type":"relay.restored","timeS":15,"target":"kv1","voltageV":230,"afterS":10})"));
+  EXPECT_TRUE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+}
+
+TEST(Surge, AnEarthedProtectorAbsorbsWhatItsCartridgeTakes) {
+  // A 40 kA cartridge absorbs 20 kA and is spent by 60 kA; a reset fits a new one.
+  Board b = board().grid();
+  b.device("fv1", Json::object({{"kind", "spd"}, {"ratedA", 40}, {"poles", "1P+N"}, {"maxKa", 40}, {"upKv", 1.5}, {"testClass", "T2"}}))
+      .wire("grid:L", "fv1:L")
+      .wire("grid:N", "fv1:N")
+      .wire("grid:PE", "fv1:PE");
+  auto sim = b.simulation();
+  sim->dispatch({"source.surge", "grid", 20.0});
+  auto events = runUntil(*sim, 0.1);
+  auto surge = firstEvent(events, "surge", "grid");
+  ASSERT_TRUE(surge);
+  EXPECT_EQ((*surge)["absorbedBy"], Json::array({"fv1"}));
+  EXPECT_EQ((*surge)["spent"], Json::array());
+  sim->dispatch({"source.surge", "grid", 60.0});
+  events = runUntil(*sim, 0.2);
+  EXPECT_EQ((*firstEvent(events, "surge", "grid"))["spent"], Json::array({"fv1"}));
+  EXPECT_EQ(stateOf(*sim, "fv1"), "tripped");
+  sim->dispatch({"device.reset", "fv1", nullptr});
+  runUntil(*sim, 0.3);
+  EXPECT_EQ(stateOf(*sim, "fv1"), "on");
+}
+
 }  // namespace
 }  // namespace tarvel::engine
