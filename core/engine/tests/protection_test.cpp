@@ -378,5 +378,87 @@ TEST(Surge, AnEarthedProtectorAbsorbsWhatItsCartridgeTakes) {
   EXPECT_EQ(stateOf(*sim, "fv1"), "on");
 }
 
+// A station fed from the grid at its input, its output feeding a breaker, a line and an appliance.
+Board stationBoard(Json station, double loadW) {
+  Board b = board().grid();
+  const std::string id = station["id"].get<std::string>();
+  b.with([&](Json& doc) { doc["sources"].push_back(station); })
+      .wire("grid:L", id + ":ac_in.L")
+      .wire("grid:N", id + ":ac_in.N")
+      .feedFrom({{"L", id + ":ac_out.L"}, {"N", id + ":ac_out.N"}, {"PE", id + ":ac_out.PE"}})
+      .breaker("C16")
+      .line(2.5, 20)
+      .appliance(loadW);
+  return b;
+}
+
+TEST(Stations, StabilizerProtectsAgainstALowInputAndWaitsBeforeReturning) {
+  // Input range 140-260 V, 6 s restore delay: the grid at 130 V is out of range; back at 200 V it
+  // passes through again 6 s later.
+  Json avr = Json::object({{"id", "avr1"}, {"type", "stabilizer"}, {"catalogRef", "avr.test"}, {"position", Json::object({{"x", 0}, {"y", 0}})},
+                           {"spec", Json::object({{"ratedOutputW", 5000}, {"surgeW", 6000}, {"inputMinV", 140},
+                                                  {"inputMaxV", 260}, {"restoreDelayS", 6}, {"efficiency", 0.97},
+                                                  {"regulation", "relay"}})}});
+  auto sim = stationBoard(avr, 1000).simulation();
+  EXPECT_EQ(sim->state().stations[1]->mode, "passthrough");
+  runUntil(*sim, 1);
+  sim->dispatch({"source.voltage", "grid", 130.0});
+  auto events = runUntil(*sim, 1.1);
+  auto mode = firstEvent(events, "source.mode", "avr1");
+  ASSERT_TRUE(mode);
+  EXPECT_EQ((*mode)["to"], "protection");
+  EXPECT_EQ((*mode)["reason"], "voltage_low");
+  EXPECT_FALSE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+
+  sim->dispatch({"source.voltage", "grid", 200.0});
+  runUntil(*sim, 7.0);
+  EXPECT_EQ(sim->state().stations[1]->mode, "protection");
+  events = runUntil(*sim, 7.2);
+  mode = firstEvent(events, "source.mode", "avr1");
+  ASSERT_TRUE(mode);
+  EXPECT_EQ((*mode)["to"], "passthrough");
+  EXPECT_EQ((*mode)["reason"], "voltage_ok");
+  EXPECT_NEAR((*mode)["timeS"].get<double>(), 7.1, 1e-9);  // in range from 1.1 s, plus 6 s
+  EXPECT_TRUE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+}
+
+TEST(Stations, PowerStationRunsOnItsBatteryWhenTheGridGoes) {
+  // 1024 Wh at 87 % inverter efficiency feeding 500 W: one hour takes 500 / 0.87 = 574.7 Wh,
+  // 56.12 % of the battery; full, it would last 1024 × 0.87 / 500 h = 1.78 h.
+  Json station = Json::object({{"id", "ps1"}, {"type", "power_station"}, {"catalogRef", "eco.test"}, {"position", Json::object({{"x", 0}, {"y", 0}})},
+                               {"spec", Json::object({{"capacityWh", 1024}, {"ratedOutputW", 1800}, {"surgeW", 2700},
+                                                      {"acChargeMaxW", 0}, {"bypassMaxA", 10}, {"switchoverMs", 10},
+                                                      {"inverterEfficiency", 0.87}, {"neutralBonded", true}})},
+                               {"state", Json::object({{"socPercent", 100}})}});
+  auto sim = stationBoard(station, 500).simulation();
+  EXPECT_EQ(sim->state().stations[1]->mode, "passthrough");
+  sim->dispatch({"source.availability", "grid", false});
+  runUntil(*sim, 0.1);
+  EXPECT_EQ(sim->state().stations[1]->mode, "inverter");
+  const Json& rec = *findEntry(sim->snapshot().sources, std::string("ps1"));
+  EXPECT_NEAR(rec["remainingS"].get<double>(), 1024 * 0.87 / 500 * 3600, 5);
+  runUntil(*sim, 3600);
+  EXPECT_NEAR(sim->state().stations[1]->socPercent, 100 - 500 / 0.87 / 1024 * 100, 0.05);
+  EXPECT_TRUE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+}
+
+TEST(Stations, BypassOverCurrentTripsAPowerStationAtOnce) {
+  // 12 A through a 10 A bypass (2760 W at 230 V): overload at once; a reset puts it on its inverter.
+  Json station = Json::object({{"id", "ps1"}, {"type", "power_station"}, {"catalogRef", "eco.test"}, {"position", Json::object({{"x", 0}, {"y", 0}})},
+                               {"spec", Json::object({{"capacityWh", 1024}, {"ratedOutputW", 1800}, {"surgeW", 2700},
+                                                      {"acChargeMaxW", 0}, {"bypassMaxA", 10}, {"switchoverMs", 10},
+                                                      {"inverterEfficiency", 0.87}, {"neutralBonded", true}})},
+                               {"state", Json::object({{"socPercent", 100}})}});
+  auto sim = stationBoard(station, 12 * 230).simulation();
+  EXPECT_EQ(sim->state().stations[1]->mode, "overload");
+  EXPECT_TRUE(std::any_of(sim->diagnostics().begin(), sim->diagnostics().end(),
+                          [](const Diagnostic& d) { return d.code == "STATION_OVERLOAD"; }));
+  sim->dispatch({"device.reset", "ps1", nullptr});
+  auto events = runUntil(*sim, 0.1);
+  const auto reset = firstEvent(events, "source.mode", "ps1");
+  ASSERT_TRUE(reset);
+  EXPECT_EQ((*reset)["reason"], "reset");
+}
+
 }  // namespace
 }  // namespace tarvel::engine
