@@ -191,7 +191,7 @@ void Simulation::buildSnapshot() {
       rec["mode"] = r.mode;
       rec["socPercent"] = r2(r.socPercent);
       const StationInput input = stationInput(static_cast<int>(i));
-      rec["inputW"] = 0;
+      rec["inputW"] = r2(e.stationInputW.empty() ? 0.0 : e.stationInputW[i]);
       rec["chargingW"] = r2(input.feeder >= 0 ? out.chargingW : 0.0);
       std::optional<double> remaining;
       if (src.type == "power_station" && r.mode == "inverter" && output > 0 && src.spec) {

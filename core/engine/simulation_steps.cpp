@@ -30,6 +30,9 @@ void Simulation::integrateMeters(double dt) {
     meter.wh += std::max(p, 0.0) * h;
     meter.peakW = std::max(meter.peakW, p);
     if (src.type == "grid" && (p < 0 || meter.exportWh)) meter.exportWh = meter.exportWh.value_or(0) + std::max(-p, 0.0) * h;
+    if (src.type == "power_station" && !e.stationInputW.empty()) {
+      meter.inputWh = meter.inputWh.value_or(0) + e.stationInputW[s] * h;
+    }
     if (src.type == "generator" && state_.generators[s]->mode == "running") {
       meter.fuelUsedL = meter.fuelUsedL.value_or(0) + generatorFuelRateLPerH(src, p) * dt / 3600;
     }

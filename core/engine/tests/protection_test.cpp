@@ -401,6 +401,8 @@ TEST(Stations, StabilizerProtectsAgainstALowInputAndWaitsBeforeReturning) {
                                                   {"regulation", "relay"}})}});
   auto sim = stationBoard(avr, 1000).simulation();
   EXPECT_EQ(sim->state().stations[1]->mode, "passthrough");
+  // Passing through, it draws its output over its efficiency from the grid: 1000 / 0.97 W.
+  EXPECT_NEAR(findEntry(sim->snapshot().sources, std::string("grid"))->at("outputW").get<double>(), 1030.93, 0.005);
   runUntil(*sim, 1);
   sim->dispatch({"source.voltage", "grid", 130.0});
   auto events = runUntil(*sim, 1.1);
@@ -432,6 +434,8 @@ TEST(Stations, PowerStationRunsOnItsBatteryWhenTheGridGoes) {
                                {"state", Json::object({{"socPercent", 100}})}});
   auto sim = stationBoard(station, 500).simulation();
   EXPECT_EQ(sim->state().stations[1]->mode, "passthrough");
+  // In bypass the grid carries the load (no charging: acChargeMaxW is 0).
+  EXPECT_NEAR(findEntry(sim->snapshot().sources, std::string("grid"))->at("outputW").get<double>(), 500, 1e-9);
   sim->dispatch({"source.availability", "grid", false});
   runUntil(*sim, 0.1);
   EXPECT_EQ(sim->state().stations[1]->mode, "inverter");
