@@ -464,5 +464,50 @@ TEST(Stations, BypassOverCurrentTripsAPowerStationAtOnce) {
   EXPECT_EQ((*reset)["reason"], "reset");
 }
 
+TEST(PhaseSelector, DropsASagAtOnceAndTakesTheNextPhaseAfterItsDelay) {
+  // Range 180-250 V, 0.5 s to switch, 10 s after a total loss. L1 sags to 160 V at 1 s.
+  Board b = board().grid(3);
+  b.device("sa1", Json::object({{"kind", "phase_selector"}, {"ratedA", 40}, {"uMinV", 180}, {"uMaxV", 250},
+                                 {"switchDelayS", 0.5}, {"restoreDelayS", 10}, {"widthModules", 3}}))
+      .wire("grid:L1", "sa1:L1")
+      .wire("grid:L2", "sa1:L2")
+      .wire("grid:L3", "sa1:L3")
+      .wire("grid:N", "sa1:N")
+      .feedFrom({{"L", "sa1:L.out"}, {"N", "grid:N"}, {"PE", "grid:PE"}})
+      .breaker("C16")
+      .line(2.5, 20)
+      .appliance(1000);
+  auto sim = b.simulation();
+  EXPECT_EQ(sim->state().relays[0]->activePhase, 0);  // the first healthy phase, at once
+  runUntil(*sim, 1);
+  sim->dispatch({"source.voltage", "grid", 160.0, "L1"});
+  auto events = runUntil(*sim, 1.1);
+  auto dropped = firstEvent(events, "phase.switched", "sa1");
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ((*dropped)["reason"], "out_of_range");
+  EXPECT_EQ((*dropped)["from"], "L1");
+  EXPECT_TRUE((*dropped)["to"].is_null());
+  EXPECT_FALSE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+  events = runUntil(*sim, 1.6);
+  const auto taken = firstEvent(events, "phase.switched", "sa1");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ((*taken)["to"], "L2");
+  EXPECT_EQ((*taken)["reason"], "switched");
+  EXPECT_NEAR((*taken)["timeS"].get<double>(), 1.5, 1e-9);
+  EXPECT_TRUE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
+
+  // Everything gone, then back: it waits the restore delay, not the switch delay.
+  sim->dispatch({"source.availability", "grid", false});
+  runUntil(*sim, 3);
+  sim->dispatch({"source.availability", "grid", true});
+  sim->dispatch({"source.voltage", "grid", 230.0, "L1"});
+  events = runUntil(*sim, 13.1);
+  const auto restored = firstEvent(events, "phase.switched", "sa1");
+  ASSERT_TRUE(restored);
+  EXPECT_EQ((*restored)["reason"], "restored");
+  EXPECT_EQ((*restored)["to"], "L1");
+  EXPECT_NEAR((*restored)["timeS"].get<double>(), 13.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace tarvel::engine
