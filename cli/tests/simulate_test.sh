@@ -23,7 +23,9 @@ cat >"$tmp/kettle.tarvel.json" <<'JSON'
     "powerFactor": 1, "inrush": {"multiplier": 1, "ms": 0}, "state": "on"}],
   "rooms": [],
   "scenarios": [{"id": "sc1", "name": "Outage", "events": [
-    {"atS": 1, "type": "source.availability", "target": "grid", "value": false}]}]
+    {"atS": 1, "type": "source.availability", "target": "grid", "value": false}]},
+    {"id": "sc2", "name": "Rolling outages", "events": [
+    {"atS": 1, "type": "outage.schedule", "target": "grid", "offS": 2, "onS": 3}]}]
 }
 JSON
 board="$tmp/kettle.tarvel.json"
@@ -52,6 +54,21 @@ value "both events" 's.events.length' '2'
 runs "a scenario" 0 "" -- "$bin" simulate "$board" --scenario sc1 --seconds 3
 value "outage event" 's.events.map(e => e.type + "@" + e.timeS)' '["source.availability@1"]'
 value "grid off" 's.sources.grid.available' 'false'
+
+runs "a short trips the breaker" 0 "" -- "$bin" simulate "$board" --seconds 2 --dispatch '1:{"type":"fault.short","target":"l1"}'
+value "breaker tripped" 's.devices.qf1.state' '"tripped"'
+# The loop is the grid's 0.4 Ω and two 20 m cores of 2.5 mm² (0.14 Ω each): 230 / 0.68 = 338.2 A,
+# above the C16's 160 A magnetic release.
+value "trip cause and current" '[s.events[0].type, s.events[0].cause, s.events[0].measured.currentA]' '["device.tripped","short_circuit",338.2]'
+value "kettle cut off" 's.appliances["kettle-1"].powered' 'false'
+
+runs "an outage schedule" 0 "" -- "$bin" simulate "$board" --scenario sc2 --seconds 7
+# Off for 2 s from 1 s, on for 3 s, and again: off at 1, back at 3, off at 6.
+value "outages" 's.events.map(e => e.timeS + ":" + e.value)' '["1:false","3:true","6:false"]'
+
+runs "leakage trips nothing without a residual device" 0 "" -- \
+  "$bin" simulate "$board" --seconds 2 --dispatch '1:{"type":"fault.leakage","target":"kettle-1","value":30}'
+value "still on" 's.devices.qf1.state' '"on"'
 
 runs "an unknown scenario" 1 'Scenario "sc9" not found' -- "$bin" simulate "$board" --scenario sc9
 runs "a step too small" 1 "tickS must be a finite number ≥ 0.01 s, got 0.001" -- "$bin" simulate "$board" --tick 0.001

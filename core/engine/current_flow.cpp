@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/electrical.h"
+#include "engine/source_records.h"
 
 namespace tarvel::engine {
 namespace {
@@ -145,9 +146,73 @@ void ElectricalSolver::addApplianceLoads(const SolveInputs& in) {
   }
 }
 
-void ElectricalSolver::addStationInputLoads(const SolveInputs&) {
-  // Power stations, hybrid inverters and stabilizers draw their output (and their charging) from
-  // their input supply here, downstream stations first. This stage adds no loads yet.
+// Power stations, hybrid inverters and stabilizers draw what their output delivers (and their
+// charging) from their input supply, downstream stations first so that a station's output load is
+// complete before its own input load is added. Single-phase stations only; the hybrid inverter's
+// solar and battery balance is left to its bank and draws like a power station in bypass.
+void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
+  Electrical& r = result_;
+  const NetworkPlan& plan = *in.plan;
+  const EngineState& st = *in.state;
+  r.stationInputW.assign(plan.sources.size(), 0);
+  r.stationFeeder.assign(plan.sources.size(), -1);
+  struct Pending {
+    int station;
+    const Supply* supply;
+  };
+  std::vector<Pending> remaining;
+  for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+    const Source& s = *plan.sources[i].record;
+    if (!isStationType(s.type) || !st.stations[i] || plan.sources[i].phases.size() != 1) continue;
+    const int si = static_cast<int>(i);
+    const Supply* supply = supplyBetween(plan.terminal(s.id + ":ac_in.L"), plan.terminal(s.id + ":ac_in.N"), si);
+    if (!supply && s.type == "inverter" && s.spec && s.spec->generatorInput.value_or(false)) {
+      supply = supplyBetween(plan.terminal(s.id + ":gen.L"), plan.terminal(s.id + ":gen.N"), si);
+    }
+    if (!supply || supply->shorted) continue;
+    r.stationFeeder[i] = supply->source;
+    remaining.push_back({si, supply});
+  }
+  while (!remaining.empty()) {
+    auto next = std::find_if(remaining.begin(), remaining.end(), [&](const Pending& p) {
+      return std::none_of(remaining.begin(), remaining.end(), [&](const Pending& q) { return q.supply->source == p.station; });
+    });
+    if (next == remaining.end()) break;  // stations feeding each other: none of them has a defined input
+    const Pending p = *next;
+    remaining.erase(next);
+    const Source& s = *plan.sources[p.station].record;
+    const StationOutput out = stationOutputOf(s, *st.stations[p.station]);
+    double outputW = 0;
+    Phasor outputPhasor;
+    int outputPhase = 0;
+    if (out.outputOn) {
+      for (const Load& l : r.loads) {
+        if (l.source != p.station) continue;
+        outputW += l.powerW;
+        outputPhasor += l.phasor;
+        outputPhase = l.phase;
+      }
+    }
+    const double k = s.type == "stabilizer" && s.spec && s.spec->efficiency.value_or(1) > 0 ? 1 / s.spec->efficiency.value_or(1) : 1;
+    const double f = out.passthrough ? k : 0;
+    const double power = outputW * f + out.chargingW;
+    r.stationInputW[p.station] = power;
+    if (power <= 1e-9) continue;
+    const double scale = f * in.nominalV / p.supply->voltageV;
+    Load load;
+    load.kind = LoadKind::Station;
+    load.owner = p.station;
+    load.source = p.supply->source;
+    load.powerW = power;
+    // The output current seen from the input: back into the station's own frame, then onto the
+    // phase that feeds it, plus the charger's in-phase draw.
+    load.phasor = rotateToPhase(rotateToPhase(outputPhasor, -outputPhase), p.supply->phase) * scale;
+    load.phasor += phasorAt(out.chargingW / p.supply->voltageV, 1, p.supply->phase);
+    load.currentA = load.phasor.magnitude();
+    load.phase = p.supply->phase;
+    load.supply = p.supply;
+    r.loads.push_back(load);
+  }
 }
 
 void ElectricalSolver::addGridTieGeneration(const SolveInputs&) {

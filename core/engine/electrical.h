@@ -113,6 +113,8 @@ struct Electrical {
   std::vector<double> sourcePowerW;     // per source
   std::vector<double> ownerCurrentA;    // per owner (devices, then lines)
   std::vector<std::vector<int>> loadsThrough;  // per owner: loads whose path passes it
+  std::vector<double> stationInputW;  // per source: what a station draws from its input
+  std::vector<int> stationFeeder;     // per source: the source feeding a station's input, -1 when none
 
   bool energised(int net) const { return net >= 0 && !energizedBy[net].empty(); }
 };

@@ -97,6 +97,7 @@ class Simulation final : private LineNames {
   void circuitChecks(std::vector<Diagnostic>& out) const;
   void heatingChecks(std::vector<Diagnostic>& out) const;
   std::vector<const Device*> pathDevices(int line) const;
+  void stateDiagnostics(std::vector<Diagnostic>& out) const;
   void buildSnapshot();
   MetersSnapshot metersSnapshot() const;
   // The residual current a residual device measures, in mA.
@@ -119,6 +120,40 @@ class Simulation final : private LineNames {
   void setDeviceState(int device, const std::string& to);
   void raise(const std::string& type, const std::string& target, Json fields = Json::object());
   void surge(int source, double kiloamperes);
+
+  // Protection: ratings, instantaneous thresholds and the appliances behind a device or source.
+  double protectiveRatingA(int device) const;
+  double instantaneousA(int device) const;
+  Json contributorsOf(const std::vector<int>& loads) const;
+  Json sourceContributors(int source) const;
+  double sourceVoltageV(int source) const;
+  bool shortCleared(const Short& fault) const;
+  const Short* unprotectedShort(int source) const;
+  double unclearedCurrentA(int source) const;
+
+  // Generators and stations.
+  struct SourceOverload {
+    double currentA = 0, ratedA = 0, voltageV = 0, powerW = 0, limitW = 0;
+    std::optional<double> durationS;
+    const Short* fault = nullptr;
+  };
+  void raiseSourceOverload(int source, const std::string& cause, const SourceOverload& overload, double atS);
+  void setGeneratorMode(int source, const std::string& to, const std::string& reason);
+  void startGenerator(int source, bool automatic);
+  void stopGenerator(int source, bool automatic);
+  void refillGenerator(int source, double litres);
+  void setStationMode(int source, const std::string& to, const std::string& reason);
+  // Which source feeds a station's input (-1 when none) and at what voltage.
+  struct StationInput {
+    int feeder = -1;
+    double voltageV = 0;
+  };
+  StationInput stationInput(int source);
+
+  // Relays.
+  void voltageRelays(double dt, bool& changed);
+  void phaseRelays(double dt, bool& changed);
+  void phaseSelectors(double dt, bool& changed);
 
   int applianceIndex(const std::string& id) const;
   int sourceIndexOf(const std::string& id) const;

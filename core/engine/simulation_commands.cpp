@@ -160,9 +160,13 @@ void Simulation::applyCommand(const EngineCommand& c) {
     double offset = std::fmod(*v - state_.timeS, 86400.0);
     if (offset < 0) offset += 86400;
     state_.sunOffsetS = offset;
+  } else if (type == "generator.start") {
+    startGenerator(s, false);
+  } else if (type == "generator.stop") {
+    stopGenerator(s, false);
+  } else if (type == "fuel.refill") {
+    refillGenerator(s, numberValue(c.value).value_or(0));
   }
-  // generator.start, generator.stop and fuel.refill act on the generator's state machine, which
-  // does not run yet; they change nothing.
 }
 
 // A surge is absorbed by the surge protectors that are on, have their PE on a source's earth and

@@ -190,8 +190,9 @@ void Simulation::buildSnapshot() {
       rec["outputW"] = r2(output);
       rec["mode"] = r.mode;
       rec["socPercent"] = r2(r.socPercent);
-      rec["inputW"] = 0;
-      rec["chargingW"] = 0;
+      const StationInput input = stationInput(static_cast<int>(i));
+      rec["inputW"] = r2(e.stationInputW.empty() ? 0.0 : e.stationInputW[i]);
+      rec["chargingW"] = r2(input.feeder >= 0 ? out.chargingW : 0.0);
       std::optional<double> remaining;
       if (src.type == "power_station" && r.mode == "inverter" && output > 0 && src.spec) {
         const double eff = src.spec->inverterEfficiency.value_or(1) > 0 ? src.spec->inverterEfficiency.value_or(1) : 1;
@@ -204,7 +205,7 @@ void Simulation::buildSnapshot() {
         rec["exportW"] = 0;
       }
       if (src.type == "stabilizer") {
-        rec["inputVoltageV"] = 0;
+        rec["inputVoltageV"] = r1(input.voltageV);
         rec["restoreInS"] = r.restoreAtS ? Json(r1(std::max(0.0, *r.restoreAtS - state_.timeS))) : Json(nullptr);
       }
     } else if (src.type == "battery") {

@@ -1,9 +1,9 @@
-// The reactions of devices and sources after each solve (the settle pipeline), the stages around
-// the tick that belong to sources, and the energy meters.
+// The stages around the tick that belong to batteries and grid-tie inverters, the energy meters
+// and the diagnostics that follow from the state of devices and sources.
 //
-// The protective devices, relays, transfer switches, generators, stations, batteries and
-// grid-tie inverters do not react yet: their steps are in place, in pipeline order, and report
-// no change, so a network stays as its commands leave it.
+// Battery banks and grid-tie inverters do not react yet: their stages are in place and change
+// nothing. The other reactions live in protection, relays, auxiliary_relays, sources_generator,
+// sources_stations and transfer_switches.
 #include <algorithm>
 #include <cmath>
 
@@ -13,23 +13,9 @@
 
 namespace tarvel::engine {
 
-bool Simulation::protectionStep(double) { return false; }
-
-bool Simulation::auxiliaryRelayStep(double) { return false; }
-
-bool Simulation::sourceStep(double) { return false; }
-
-bool Simulation::controlStep(double) { return false; }
-
-bool Simulation::generatorStep(double) { return false; }
-
-bool Simulation::transferStep(double) { return false; }
-
 void Simulation::noteGridTieStatus(bool) {}
 
 void Simulation::updateInverterBanks() {}
-
-void Simulation::setStationStartModes() {}
 
 void Simulation::integrateMeters(double dt) {
   if (dt <= 0) return;
@@ -44,6 +30,9 @@ void Simulation::integrateMeters(double dt) {
     meter.wh += std::max(p, 0.0) * h;
     meter.peakW = std::max(meter.peakW, p);
     if (src.type == "grid" && (p < 0 || meter.exportWh)) meter.exportWh = meter.exportWh.value_or(0) + std::max(-p, 0.0) * h;
+    if (src.type == "power_station" && !e.stationInputW.empty()) {
+      meter.inputWh = meter.inputWh.value_or(0) + e.stationInputW[s] * h;
+    }
     if (src.type == "generator" && state_.generators[s]->mode == "running") {
       meter.fuelUsedL = meter.fuelUsedL.value_or(0) + fuelRateLPerH(src, p) * dt / 3600;
     }
@@ -86,10 +75,9 @@ void Simulation::collectDiagnostics() {
     diagnosticsJson_.reset();
     hadStateDiagnostics_ = false;
   }
-  // Findings that depend on the state of devices and sources rather than on the network: station
-  // overloads, leakage under a floating neutral, unprotected DC, unprotected arcs, unearthed
-  // surge protectors, current-transformer wiring and grid-tie line overload. None is reported yet.
+  // Findings that depend on the state of devices and sources rather than on the network.
   std::vector<Diagnostic> live;
+  stateDiagnostics(live);
   if (!live.empty() || hadStateDiagnostics_) {
     diagnostics_ = networkDiagnostics_;
     diagnostics_.insert(diagnostics_.end(), live.begin(), live.end());

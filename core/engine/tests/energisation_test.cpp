@@ -24,7 +24,8 @@ const Diagnostic* findDiagnostic(const Simulation& sim, const std::string& code)
 }
 
 TEST(Energisation, BoltedShortAtTheLineEndDrawsSourceVoltageOverTheLoopImpedance) {
-  auto sim = board().grid().breaker("C16").line(2.5, 20).appliance(2000).simulation();
+  // A C63 releases magnetically from 630 A, above this fault current, so the fault stays.
+  auto sim = board().grid().breaker("C63").line(2.5, 20).appliance(2000).simulation();
   sim->dispatch({"fault.short", "l1", nullptr});
   sim->advance(0.1);
   const Electrical& e = sim->electrical();
@@ -77,8 +78,16 @@ TEST(Energisation, PhaseReachingAnotherSourcesNeutralIsAShortOfThatPhase) {
   EXPECT_EQ(d->params["source"], "grid");
 }
 
+// A generator shut down by an unprotected short no longer feeds it; one settle pass without the
+// re-solve after it keeps the network as first solved in view.
+SimulationOptions firstSolveOnly() {
+  SimulationOptions o;
+  o.maxSettleIterations = 1;
+  return o;
+}
+
 TEST(Energisation, GeneratorsInParallelWithoutAChangeoverAreOutOfStep) {
-  auto sim = board().generator("gen1", true).generator("gen2", true).wire("gen1:L", "gen2:L").wire("gen1:N", "gen2:N").simulation();
+  auto sim = board().generator("gen1", true).generator("gen2", true).wire("gen1:L", "gen2:L").wire("gen1:N", "gen2:N").simulation(firstSolveOnly());
   const Electrical& e = sim->electrical();
   ASSERT_EQ(e.shorts.size(), 1u);
   const Short& s = e.shorts[0];
@@ -92,11 +101,13 @@ TEST(Energisation, GeneratorsInParallelWithoutAChangeoverAreOutOfStep) {
 }
 
 TEST(Energisation, GridAndGeneratorOnOneNetAreABackfeedAndOutOfStep) {
-  auto sim = board().grid().generator("gen1", true).wire("grid:L", "gen1:L").simulation();
+  auto sim = board().grid().generator("gen1", true).wire("grid:L", "gen1:L").simulation(firstSolveOnly());
   ASSERT_EQ(sim->electrical().shorts.size(), 1u);
   EXPECT_TRUE(sim->electrical().shorts[0].outOfSync);
   // The generator's impedance (16.5 Ω) is the higher: it is the short's source.
   EXPECT_EQ(sim->plan().sources[sim->electrical().shorts[0].source].record->id, "gen1");
+  // Nothing protects that loop: the generator shuts itself down at once.
+  EXPECT_EQ(sim->state().generators[1]->mode, "overload");
 }
 
 TEST(Energisation, TwoGridsOnOneNetAreABackfeed) {

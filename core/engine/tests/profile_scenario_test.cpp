@@ -4,6 +4,7 @@
 #include "board_builder.h"
 #include "engine/appliance_profile.h"
 #include "engine/scenario.h"
+#include "engine/scenario_recording.h"
 
 namespace tarvel::engine {
 namespace {
@@ -161,6 +162,49 @@ TEST(Scenario, ReplayedEventsSwitchTheGrid) {
   EXPECT_FALSE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
   EXPECT_EQ(sim->snapshot().events[0]["type"], "source.availability");
   EXPECT_EQ(sim->loadScenario("sc2"), std::optional<std::string>("Scenario \"sc2\" not found"));
+}
+
+TEST(Recording, LiveActionsBecomeEventsThatReplayTheSameEnd) {
+  struct Case {
+    EngineCommand command;
+    std::string deviceState;
+    std::optional<std::string> type;  // none: not recorded
+    Json value;
+  };
+  const Case cases[] = {
+      // A toggle is stored as the state it produced: a tripped breaker toggled ends off.
+      {{"device.toggle", "qf1", nullptr}, "tripped", "device.set", "off"},
+      {{"device.toggle", "qf1", nullptr}, "off", "device.set", "on"},
+      {{"device.toggle", "ats1", nullptr}, "I", std::nullopt, nullptr},  // a changeover ignores toggles
+      {{"source.voltage", "grid", 190.0, "L2"}, "", "source.voltage", 190.0},
+      {{"fault.leakage", "load-1", 30.0}, "", "fault.leakage", 30.0},
+      {{"fault.short", "l1", nullptr}, "", "fault.short", nullptr},
+      {{"transfer.mode", "ats1", "manual"}, "", std::nullopt, nullptr},
+      {{"solar.time", "", 43200.0}, "", std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.type);
+    const auto e = recordedEvent(c.command, 12.34, c.deviceState);
+    ASSERT_EQ(e.has_value(), c.type.has_value());
+    if (!e) continue;
+    EXPECT_EQ(e->type, *c.type);
+    EXPECT_DOUBLE_EQ(e->atS, 12.3);
+    EXPECT_EQ(e->target, c.command.target);
+    EXPECT_EQ(e->value.value_or(Json()), c.value);
+    EXPECT_EQ(e->phase, c.command.phase);
+  }
+}
+
+TEST(Recording, TimelineSpansTheLastEventWithRoom) {
+  auto at = [](double t) {
+    ScenarioEvent e;
+    e.atS = t;
+    return e;
+  };
+  EXPECT_EQ(scenarioTimelineS({}, 0), 30);                  // never shorter than 30 s
+  EXPECT_EQ(scenarioTimelineS({at(25)}, 0), 35);            // 25 + 10 beats 31.25 → 32
+  EXPECT_EQ(scenarioTimelineS({at(100), at(60)}, 0), 125);  // 100 × 1.25 beats 110
+  EXPECT_EQ(scenarioTimelineS({at(5)}, 400), 400);          // at least the time already run
 }
 
 }  // namespace

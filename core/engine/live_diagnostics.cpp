@@ -1,0 +1,59 @@
+// Diagnostics that follow from the state of devices and sources rather than from the network
+// alone: overloaded stations, leakage under a floating neutral, arcs without an arc-fault device
+// and surge protectors without an earth. Rebuilt after every solve; cheap when nothing applies.
+#include <algorithm>
+
+#include "engine/simulation.h"
+#include "engine/source_records.h"
+
+namespace tarvel::engine {
+
+void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
+  const Electrical& e = solver_.result();
+  const Topology& topo = *topology_;
+
+  for (int s : sourceRoles_.stations) {
+    if (state_.stations[s]->mode != "overload") continue;
+    const std::string& id = plan_.sources[s].record->id;
+    out.push_back(makeDiagnostic("STATION_OVERLOAD", "error", Json::object({{"station", id}}), {id}, *this));
+  }
+
+  // Leakage that cannot reach earth: nothing to trip the residual devices on its way.
+  for (std::size_t a = 0; a < state_.leakageMa.size(); ++a) {
+    if (state_.leakageMa[a] <= 0 || e.applianceFirstLoad[a] < 0) continue;
+    const Load& load = e.loads[e.applianceFirstLoad[a]];
+    if (earthedForLeakage(load.source)) continue;
+    std::vector<std::string> rcds;
+    for (int d : roles_.residual) {
+      const int owner = plan_.devices[d].owner;
+      if (std::find(load.supply->owners.begin(), load.supply->owners.end(), owner) != load.supply->owners.end()) {
+        rcds.push_back(plan_.devices[d].record->id);
+      }
+    }
+    if (rcds.empty()) continue;
+    const std::string& source = plan_.sources[load.source].record->id;
+    const std::string& appliance = document_->appliances[a].id;
+    Json params = Json::object({{"source", source}, {"load", appliance}, {"leakageMa", state_.leakageMa[a]}});
+    Json list = Json::array();
+    for (const auto& r : rcds) list.push_back(r);
+    params["rcds"] = std::move(list);
+    std::vector<std::string> targets{appliance, source};
+    targets.insert(targets.end(), rcds.begin(), rcds.end());
+    out.push_back(makeDiagnostic("FLOATING_NEUTRAL_RCD", "warning", std::move(params), std::move(targets), *this));
+  }
+
+  for (std::size_t l = 0; l < state_.arcLines.size(); ++l) {
+    if (!state_.arcLines[l] || !e.lineSource[l]) continue;
+    const auto& path = e.lineSource[l]->path;
+    const bool guarded = std::any_of(path.begin(), path.end(), [&](int edge) {
+      const PlanOwner& o = plan_.owners[topo.planEdge(edge).owner];
+      return o.kind == OwnerKind::Device && plan_.devices[o.index].record->spec.kind == "afdd";
+    });
+    if (guarded) continue;
+    const std::string& line = plan_.lines[l].record->id;
+    Json params = Json::object({{"line", line}, {"source", plan_.sources[e.lineSource[l]->source].record->id}});
+    out.push_back(makeDiagnostic("ARC_UNPROTECTED", "error", std::move(params), {line}, *this));
+  }
+}
+
+}  // namespace tarvel::engine
