@@ -156,6 +156,13 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
   const EngineState& st = *in.state;
   r.stationInputW.assign(plan.sources.size(), 0);
   r.stationFeeder.assign(plan.sources.size(), -1);
+  r.sourceLoops.clear();
+  auto sourceLoop = [&](std::vector<std::string> stations) {
+    Json list = Json::array();
+    for (const auto& id : stations) list.push_back(id);
+    r.sourceLoops.push_back(makeDiagnostic("SOURCE_LOOP", "error", Json::object({{"stations", std::move(list)}}),
+                                           std::move(stations), *in.lineNames));
+  };
   struct Pending {
     int station;
     const Supply* supply;
@@ -165,9 +172,14 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
     const Source& s = *plan.sources[i].record;
     if (!isStationType(s.type) || !st.stations[i] || plan.sources[i].phases.size() != 1) continue;
     const int si = static_cast<int>(i);
-    const Supply* supply = supplyBetween(plan.terminal(s.id + ":ac_in.L"), plan.terminal(s.id + ":ac_in.N"), si);
+    const Supply* supply = supplyBetween(plan.terminal(s.id + ":ac_in.L"), plan.terminal(s.id + ":ac_in.N"));
     if (!supply && s.type == "inverter" && s.spec && s.spec->generatorInput.value_or(false)) {
-      supply = supplyBetween(plan.terminal(s.id + ":gen.L"), plan.terminal(s.id + ":gen.N"), si);
+      supply = supplyBetween(plan.terminal(s.id + ":gen.L"), plan.terminal(s.id + ":gen.N"));
+    }
+    // Its own output wired back to its input: it would feed itself.
+    if (supply && supply->source == si) {
+      sourceLoop({s.id});
+      continue;
     }
     if (!supply || supply->shorted) continue;
     r.stationFeeder[i] = supply->source;
@@ -177,7 +189,16 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
     auto next = std::find_if(remaining.begin(), remaining.end(), [&](const Pending& p) {
       return std::none_of(remaining.begin(), remaining.end(), [&](const Pending& q) { return q.supply->source == p.station; });
     });
-    if (next == remaining.end()) break;  // stations feeding each other: none of them has a defined input
+    if (next == remaining.end()) {
+      // Stations feeding each other: none of them has a defined input.
+      std::vector<std::string> stations;
+      for (const Pending& p : remaining) {
+        stations.push_back(plan.sources[p.station].record->id);
+        r.stationFeeder[p.station] = -1;
+      }
+      sourceLoop(std::move(stations));
+      break;
+    }
     const Pending p = *next;
     remaining.erase(next);
     const Source& s = *plan.sources[p.station].record;

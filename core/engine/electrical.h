@@ -115,6 +115,7 @@ struct Electrical {
   std::vector<std::vector<int>> loadsThrough;  // per owner: loads whose path passes it
   std::vector<double> stationInputW;  // per source: what a station draws from its input
   std::vector<int> stationFeeder;     // per source: the source feeding a station's input, -1 when none
+  std::vector<Diagnostic> sourceLoops;  // SOURCE_LOOP findings of the last current flow
 
   bool energised(int net) const { return net >= 0 && !energizedBy[net].empty(); }
 };

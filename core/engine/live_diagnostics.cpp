@@ -54,6 +54,38 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
     Json params = Json::object({{"line", line}, {"source", plan_.sources[e.lineSource[l]->source].record->id}});
     out.push_back(makeDiagnostic("ARC_UNPROTECTED", "error", std::move(params), {line}, *this));
   }
+
+  // A surge protector that is connected but whose PE does not reach a source's earth has nowhere to
+  // send the surge.
+  for (int d : roles_.surgeProtectors) {
+    const PlanDevice& device = plan_.devices[d];
+    const std::string& id = device.record->id;
+    bool connected = false;
+    int peTerminal = -1;
+    for (int t : device.terminals) {
+      const PlanTerminal& terminal = plan_.terminals[t];
+      if (terminal.conductor == Conductor::PE) {
+        if (peTerminal < 0) peTerminal = t;
+        continue;
+      }
+      if (terminal.conductor != Conductor::N && joined(terminal.ref)) connected = true;
+    }
+    if (!connected) continue;
+    const int peNet = peTerminal >= 0 ? topo.terminalNet[peTerminal] : -1;
+    if (peNet >= 0 && e.earthNet[peNet]) continue;
+    out.push_back(makeDiagnostic("SPD_NO_EARTH", "warning", Json::object({{"device", id}}), {id}, *this));
+  }
+}
+
+// Whether a wire or a comb ends on the terminal.
+bool Simulation::joined(const std::string& ref) const {
+  for (const Wire& w : document_->wires) {
+    if (w.from == ref || w.to == ref) return true;
+  }
+  for (const Busbar& b : document_->panel.busbars) {
+    if (b.terminals && std::find(b.terminals->begin(), b.terminals->end(), ref) != b.terminals->end()) return true;
+  }
+  return false;
 }
 
 }  // namespace tarvel::engine

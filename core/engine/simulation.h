@@ -98,6 +98,7 @@ class Simulation final : private LineNames {
   void heatingChecks(std::vector<Diagnostic>& out) const;
   std::vector<const Device*> pathDevices(int line) const;
   void stateDiagnostics(std::vector<Diagnostic>& out) const;
+  bool joined(const std::string& terminalRef) const;
   void buildSnapshot();
   MetersSnapshot metersSnapshot() const;
   // The residual current a residual device measures, in mA.

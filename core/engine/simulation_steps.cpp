@@ -70,6 +70,8 @@ void Simulation::collectDiagnostics() {
     networkDiagnostics_ = topology_->diagnostics;
     const auto& electrical = solver_.result().diagnostics;
     networkDiagnostics_.insert(networkDiagnostics_.end(), electrical.begin(), electrical.end());
+    const auto& loops = solver_.result().sourceLoops;
+    networkDiagnostics_.insert(networkDiagnostics_.end(), loops.begin(), loops.end());
     designChecks(networkDiagnostics_);
     diagnostics_ = networkDiagnostics_;
     diagnosticsJson_.reset();

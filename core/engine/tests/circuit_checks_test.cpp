@@ -135,6 +135,47 @@ TEST(CircuitChecks, ThreePhaseAppliancesAndSocketsOnOnePhase) {
   EXPECT_EQ(withCode(all, "PLUG_DOES_NOT_FIT")[0]->params, Json::parse(R"({"appliance":"kettle-9","fixture":"out9"})"));
 }
 
+TEST(CircuitChecks, SurgeProtectorNeedsItsEarth) {
+  Json spd = Json::object({{"kind", "spd"}, {"poles", "1P+N"}, {"testClass", "T2"}, {"maxKa", 40}, {"upKv", 1.5}, {"ratedA", 32}, {"widthModules", 2}});
+  auto unearthed = board().grid().rail(12).device("fv1", spd).wire("grid:L", "fv1:L").wire("grid:N", "fv1:N");
+  const auto sim = unearthed.simulation();
+  const auto found = withCode(sim->diagnostics(), "SPD_NO_EARTH");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->targets, std::vector<std::string>{"fv1"});
+
+  auto earthed = board().grid().rail(12).device("fv1", spd).wire("grid:L", "fv1:L").wire("grid:N", "fv1:N").wire("grid:PE", "fv1:PE");
+  EXPECT_TRUE(withCode(earthed.simulation()->diagnostics(), "SPD_NO_EARTH").empty());
+  // Not connected at all: nothing to protect, nothing to report.
+  EXPECT_TRUE(withCode(board().grid().rail(12).device("fv1", spd).simulation()->diagnostics(), "SPD_NO_EARTH").empty());
+}
+
+Json powerStation(const std::string& id) {
+  return Json{{"id", id},
+              {"type", "power_station"},
+              {"catalogRef", "eco.test"},
+              {"position", Json{{"x", 0}, {"y", 0}}},
+              {"spec", Json{{"capacityWh", 1024}, {"ratedOutputW", 1800}, {"surgeW", 2700}, {"acChargeMaxW", 0},
+                            {"bypassMaxA", 10}, {"switchoverMs", 10}, {"inverterEfficiency", 0.87}, {"neutralBonded", true}}},
+              {"state", Json{{"socPercent", 100}}}};
+}
+
+TEST(StationChecks, StationsFeedingThemselvesOrEachOtherAreASourceLoop) {
+  auto loops = [](const std::vector<std::pair<std::string, std::string>>& feeds) {
+    auto b = board().rail(12).with([&](Json& d) {
+      d["sources"] = Json::array({powerStation("ps1"), powerStation("ps2")});
+    });
+    // Each pair wires the first station's output to the second one's input.
+    for (const auto& [from, to] : feeds) b.wire(from + ":ac_out.L", to + ":ac_in.L").wire(from + ":ac_out.N", to + ":ac_in.N");
+    std::vector<Json> found;
+    const auto sim = b.simulation();
+    for (const Diagnostic* d : withCode(sim->diagnostics(), "SOURCE_LOOP")) found.push_back(d->params["stations"]);
+    return found;
+  };
+  EXPECT_EQ(loops({{"ps1", "ps2"}, {"ps2", "ps1"}}), std::vector<Json>{Json::array({"ps1", "ps2"})});
+  EXPECT_EQ(loops({{"ps1", "ps1"}}), std::vector<Json>{Json::array({"ps1"})});
+  EXPECT_TRUE(loops({{"ps1", "ps2"}}).empty());
+}
+
 TEST(CircuitChecks, LocalisedTextJoinsListsInTheLocale) {
   Json params = Json::parse(R"({"line":"l1","lights":["hl1"],"outlets":["out1","out2","out3"]})");
   struct Names final : LineNames {

@@ -93,7 +93,8 @@ TEST(Simulation, RunningGeneratorCountsItsFuelAtItsLoad) {
   auto idle = board().generator("gen1", true).simulation();
   idle->advance(36);
   EXPECT_NEAR(findEntry(idle->snapshot().meters.sources, std::string("gen1"))->fuelUsedL.value_or(-1), 0.45 * 36 / 3600, 1e-12);
-  EXPECT_EQ(findEntry(idle->snapshot().sources, std::string("gen1"))->at("remainingS"), std::floor(15 / 0.45 * 3600 + 0.5));
+  // The tank is down by the same 0.0045 L: 14.9955 L at 0.45 L/h last 119,964 s.
+  EXPECT_EQ(findEntry(idle->snapshot().sources, std::string("gen1"))->at("remainingS"), std::floor((15 - 0.45 * 36 / 3600) / 0.45 * 3600 + 0.5));
 
   auto full = board()
                   .generator("gen1", true)

@@ -110,6 +110,70 @@ TEST(LabRun, SkippingSteadyStretchesGivesTheTickByTickAnswer) {
   EXPECT_EQ(labEvents, events);
 }
 
+// The grid feeding a power station (1024 Wh, charging at 300 W) that feeds a 300 W load, and a
+// running generator with 4 L in its tank feeding a 500 W load on its own. At 500 W of its 2800 W
+// the generator burns 0.45 + 0.85 × 500 / 2800 = 0.602 L/h: the tank is empty after about 6.6 h.
+engine::testing::Board sourcesBoard() {
+  Json station{{"id", "ps1"},
+               {"type", "power_station"},
+               {"catalogRef", "eco.test"},
+               {"position", Json{{"x", 0}, {"y", 0}}},
+               {"spec", Json{{"capacityWh", 1024}, {"ratedOutputW", 1800}, {"surgeW", 2700}, {"acChargeMaxW", 300},
+                             {"bypassMaxA", 10}, {"switchoverMs", 10}, {"inverterEfficiency", 0.87}, {"neutralBonded", true}}},
+               {"state", Json{{"socPercent", 60}}}};
+  return board()
+      .grid()
+      .rail(24)
+      .breaker("C16")
+      .with([&](Json& d) { d["sources"].push_back(station); })
+      .wire("qf1:L.out", "ps1:ac_in.L")
+      .wire("qf1:N.out", "ps1:ac_in.N")
+      .feedFrom({{"L", "ps1:ac_out.L"}, {"N", "ps1:ac_out.N"}, {"PE", "grid:PE"}})
+      .breaker("C10")
+      .line(1.5, 10)
+      .appliance(300)
+      .generator("gen1", true)
+      .with([](Json& d) { d["sources"].back()["state"]["fuelL"] = 4; })
+      .feedFrom({{"L", "gen1:L"}, {"N", "gen1:N"}, {"PE", "gen1:PE"}})
+      .breaker("C10")
+      .line(1.5, 10)
+      .appliance(500);
+}
+
+TEST(LabRun, SkippingKeepsFuelChargeAndTripsOfTheTickByTickRun) {
+  auto doc = sourcesBoard().document();
+  LabConfig config = defaultLabConfig(*doc);  // the grid off from 08:00 for 4 h, 4 h on
+  const LabRunResult lab = runLab(*doc, config);
+  ASSERT_TRUE(lab.ok) << lab.error;
+
+  auto full = engine::Simulation::create(lab.document).simulation;
+  ASSERT_FALSE(full->loadScenario(kLabScenarioId));
+  double minSoc = 100;
+  std::vector<Json> events;
+  for (int step = 0; step < 480; ++step) {  // the same day in 180 s advances, every tick computed
+    full->advance(180);
+    events.insert(events.end(), full->snapshot().events.begin(), full->snapshot().events.end());
+    minSoc = std::min(minSoc, full->state().stations[1]->socPercent);
+  }
+  const engine::MetersSnapshot& m = full->snapshot().meters;
+  EXPECT_LT(lab.report.run.ticks, 20000u);
+
+  // Fuel within 0.01 L, charge within half a percent, energies within 0.1 %, the same trips.
+  EXPECT_NEAR(*findEntry(lab.report.meters.sources, std::string("gen1"))->fuelUsedL, *findEntry(m.sources, std::string("gen1"))->fuelUsedL, 0.01);
+  EXPECT_NEAR(*findEntry(lab.report.meters.sources, std::string("gen1"))->fuelUsedL, 4, 0.01) << "it runs dry";
+  ASSERT_TRUE(lab.summary.minSoc);
+  EXPECT_NEAR(*lab.summary.minSoc, minSoc, 0.5);
+  EXPECT_LT(minSoc, 60) << "the station carried the load through an outage";
+  for (const char* id : {"load-1", "load-2"}) {
+    const double ticked = findEntry(m.appliances, std::string(id))->wh;
+    EXPECT_NEAR(findEntry(lab.report.meters.appliances, std::string(id))->wh, ticked, ticked * 0.001 + 0.1) << id;
+  }
+  int trips = 0;
+  for (const Json& e : events) trips += e["type"] == "device.tripped" || e["type"] == "source.overload";
+  EXPECT_EQ(lab.summary.trips, trips);
+  EXPECT_GE(trips, 1) << "running dry is a source overload";
+}
+
 TEST(LabRun, OutageScheduleSwitchesTheGridOnTheClock) {
   auto doc = fridgeBoard().document();
   LabConfig config = defaultLabConfig(*doc);
