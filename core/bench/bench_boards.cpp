@@ -75,7 +75,7 @@ Json makeBoard(const BoardSize& size) {
       const std::string out = "out" + std::to_string(++appliance);
       fixtures.push_back(Json::object({{"id", out}, {"kind", "outlet"}, {"lineId", line}, {"ratedA", 16}}));
       Json a = Json::object({{"id", "load-" + std::to_string(appliance)}, {"catalogRef", "bench"}, {"fixtureId", out},
-                             {"powerW", 100 + appliance * 37 % 1900}, {"powerFactor", appliance % 3 == 0 ? 0.85 : 1.0},
+                             {"powerW", 50 + appliance * 37 % 400}, {"powerFactor", appliance % 3 == 0 ? 0.85 : 1.0},
                              {"inrush", Json::object({{"multiplier", 3}, {"ms", 300}})}, {"state", "on"}});
       if (appliance % 4 == 0) a["profile"] = Json::object({{"type", "cycle"}, {"onS", 600}, {"offS", 1200}});
       appliances.push_back(std::move(a));

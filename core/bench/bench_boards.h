@@ -1,7 +1,9 @@
 // Generated boards for the engine and lab benchmarks: a three-phase grid, a 3P main breaker, RCD
 // groups of six 1P+N breakers, one cable line per breaker with its outlets and appliances spread
 // over the lines (every fourth on a 600 s / 1200 s cycle), and indicator lamps filling up the device
-// count. web/bench/engine.bench.mjs builds the same ones for WebAssembly.
+// count. The loads (50 to 450 W each) stay within every breaker's rating, so that a run measures a
+// working board rather than one whose main breaker has tripped. web/bench/boards.mjs builds the same
+// ones for WebAssembly.
 #pragma once
 
 #include <memory>

@@ -55,7 +55,7 @@ export function makeBoard({ devices: deviceCount, lines: lineCount, appliances: 
         id: `load-${appliance}`,
         catalogRef: 'bench',
         fixtureId: out,
-        powerW: 100 + ((appliance * 37) % 1900),
+        powerW: 50 + ((appliance * 37) % 400),
         powerFactor: appliance % 3 === 0 ? 0.85 : 1,
         inrush: { multiplier: 3, ms: 300 },
         state: 'on',
