@@ -73,10 +73,8 @@ describe('energy lab run', () => {
     // Off from 600 s for 900 s: the kettle is without power for 900 s and runs the other 2700 s.
     expect(result.summary.unpoweredS).toBeCloseTo(900, 0);
     expect(result.summary.hasCritical).toBe(true);
-    // A 2 kW kettle for the 2700 s the grid is there: at most 1.5 kWh (less the little the line drop
-    // takes from a load that is not a pure constant power).
-    expect(result.summary.kwh).toBeGreaterThan(1.45);
-    expect(result.summary.kwh).toBeLessThanOrEqual(1.5);
+    // The kettle draws its 2 kW for the 2700 s the grid is there: 1.5 kWh.
+    expect(result.summary.kwh).toBeCloseTo(1.5, 6);
     expect(result.summary.cost?.total).toBeCloseTo(result.summary.gridKwh * 4.32, 9);
     expect(result.report.ticks).toBeLessThan(36000);
   });
