@@ -43,6 +43,22 @@ static PhaseReading readPhase(const Electrical& e, int phaseNet, int neutralNet)
   return r;
 }
 
+// A relay whose input is back in range closes once it has stayed so for its restore delay (the timer
+// starts on the first pass in range). Returns whether it closed now.
+bool Simulation::restoreAfterDelay(RelayRecord& r, const std::string& id, double delayS, double t, double voltageV) {
+  if (!r.restoreAtS) r.restoreAtS = t + delayS;
+  if (t < *r.restoreAtS - kEps) return false;
+  r.closed = true;
+  r.restoreAtS.reset();
+  ++state_.topologyVersion;
+  Json fields = Json::object();
+  fields["voltageV"] = r1(voltageV);
+  fields["afterS"] = delayS;
+  raise("relay.restored", id, std::move(fields));
+  state_.events.back()["timeS"] = r1(t);
+  return true;
+}
+
 void Simulation::voltageRelays(double, bool& changed) {
   const Electrical& e = solver_.result();
   const Topology& topo = *topology_;
@@ -118,18 +134,7 @@ void Simulation::voltageRelays(double, bool& changed) {
         r.restoreAtS.reset();
         continue;
       }
-      const double delay = spec.restoreDelayS.value_or(0);
-      if (!r.restoreAtS) r.restoreAtS = t + delay;
-      if (t < *r.restoreAtS - kEps) continue;
-      r.closed = true;
-      r.restoreAtS.reset();
-      ++state_.topologyVersion;
-      changed = true;
-      Json fields = Json::object();
-      fields["voltageV"] = r1(reading);
-      fields["afterS"] = delay;
-      raise("relay.restored", id, std::move(fields));
-      state_.events.back()["timeS"] = r1(t);
+      if (restoreAfterDelay(r, id, spec.restoreDelayS.value_or(0), t, reading)) changed = true;
     } else {
       r.restoreAtS.reset();
       if (r.closed) {
@@ -282,18 +287,7 @@ void Simulation::phaseRelays(double, bool& changed) {
       r.restoreAtS.reset();
       continue;
     }
-    const double delay = spec.restoreDelayS.value_or(0);
-    if (!r.restoreAtS) r.restoreAtS = t + delay;
-    if (t < *r.restoreAtS - kEps) continue;
-    r.closed = true;
-    r.restoreAtS.reset();
-    ++state_.topologyVersion;
-    changed = true;
-    Json fields = Json::object();
-    fields["voltageV"] = r1(lowest);
-    fields["afterS"] = delay;
-    raise("relay.restored", id, std::move(fields));
-    state_.events.back()["timeS"] = r1(t);
+    if (restoreAfterDelay(r, id, spec.restoreDelayS.value_or(0), t, lowest)) changed = true;
   }
 }
 

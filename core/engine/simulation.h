@@ -152,6 +152,7 @@ class Simulation final : private LineNames {
   StationInput stationInput(int source);
 
   // Relays.
+  bool restoreAfterDelay(RelayRecord& r, const std::string& id, double delayS, double t, double voltageV);
   void voltageRelays(double dt, bool& changed);
   void phaseRelays(double dt, bool& changed);
   void phaseSelectors(double dt, bool& changed);
