@@ -68,6 +68,14 @@ std::optional<CatalogEntry> readItem(ArgReader& reader, const CommandContext& ct
   return item;
 }
 
+// Commands whose one argument is the id of what they act on.
+template <class C>
+BuiltCommand byId(const Json& args, const CommandContext& ctx, std::string_view name, const char* idArg) {
+  ArgReader r(args);
+  std::string id = r.text(idArg);
+  return make<C>(r, name, ctx, std::move(id));
+}
+
 // ---- devices ----
 
 BuiltCommand buildPlaceDevice(const Json& args, const Document& current, const CommandContext& ctx) {
@@ -118,9 +126,7 @@ BuiltCommand buildFillBlanks(const Json& args, const Document&, const CommandCon
 }
 
 BuiltCommand buildRemoveDevice(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("deviceId");
-  return make<RemoveDevice>(r, "RemoveDevice", ctx, std::move(id));
+  return byId<RemoveDevice>(args, ctx, "RemoveDevice", "deviceId");
 }
 
 BuiltCommand buildMoveDevice(const Json& args, const Document&, const CommandContext& ctx) {
@@ -179,21 +185,15 @@ BuiltCommand buildMoveGroup(const Json& args, const Document&, const CommandCont
 }
 
 BuiltCommand buildResetPanelPosition(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("panelId");
-  return make<ResetPanelPosition>(r, "ResetPanelPosition", ctx, std::move(id));
+  return byId<ResetPanelPosition>(args, ctx, "ResetPanelPosition", "panelId");
 }
 
 BuiltCommand buildResetLinePosition(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("lineId");
-  return make<ResetLinePosition>(r, "ResetLinePosition", ctx, std::move(id));
+  return byId<ResetLinePosition>(args, ctx, "ResetLinePosition", "lineId");
 }
 
 BuiltCommand buildResetSourcePosition(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("sourceId");
-  return make<ResetSourcePosition>(r, "ResetSourcePosition", ctx, std::move(id));
+  return byId<ResetSourcePosition>(args, ctx, "ResetSourcePosition", "sourceId");
 }
 
 // ---- rails ----
@@ -222,15 +222,11 @@ BuiltCommand buildUpdateRail(const Json& args, const Document&, const CommandCon
 }
 
 BuiltCommand buildClearRail(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string railId = r.text("railId");
-  return make<ClearRail>(r, "ClearRail", ctx, std::move(railId));
+  return byId<ClearRail>(args, ctx, "ClearRail", "railId");
 }
 
 BuiltCommand buildRemoveRail(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string railId = r.text("railId");
-  return make<RemoveRail>(r, "RemoveRail", ctx, std::move(railId));
+  return byId<RemoveRail>(args, ctx, "RemoveRail", "railId");
 }
 
 BuiltCommand buildSetRailStickers(const Json& args, const Document&, const CommandContext& ctx) {
@@ -276,9 +272,7 @@ BuiltCommand buildRenamePanel(const Json& args, const Document&, const CommandCo
 }
 
 BuiltCommand buildRemovePanel(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string panelId = r.text("panelId");
-  return make<RemovePanel>(r, "RemovePanel", ctx, std::move(panelId));
+  return byId<RemovePanel>(args, ctx, "RemovePanel", "panelId");
 }
 
 // ---- wires ----
@@ -340,9 +334,7 @@ BuiltCommand buildUpdateWires(const Json& args, const Document&, const CommandCo
 }
 
 BuiltCommand buildRemoveWire(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("wireId");
-  return make<RemoveWire>(r, "RemoveWire", ctx, std::move(id));
+  return byId<RemoveWire>(args, ctx, "RemoveWire", "wireId");
 }
 
 BuiltCommand buildRouteWire(const Json& args, const Document&, const CommandContext& ctx) {
@@ -383,21 +375,24 @@ std::optional<Point> readAt(ArgReader& r) {
   return r.point("at");
 }
 
-BuiltCommand buildAddBusbar(const Json& args, const Document&, const CommandContext& ctx) {
-  constexpr std::string_view name = "AddBusbar";
+// Things placed from a catalog item at an optional point of the drawing (bars, sources).
+template <class C>
+BuiltCommand itemAt(const Json& args, const CommandContext& ctx, std::string_view name) {
   ArgReader r(args);
   BuiltCommand failure;
   auto item = readItem(r, ctx, failure);
   auto at = readAt(r);
   if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
   if (!item) return failure;
-  return make<AddBusbar>(r, name, ctx, std::move(*item), std::move(at));
+  return make<C>(r, name, ctx, std::move(*item), std::move(at));
+}
+
+BuiltCommand buildAddBusbar(const Json& args, const Document&, const CommandContext& ctx) {
+  return itemAt<AddBusbar>(args, ctx, "AddBusbar");
 }
 
 BuiltCommand buildRemoveBusbar(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("busId");
-  return make<RemoveBusbar>(r, "RemoveBusbar", ctx, std::move(id));
+  return byId<RemoveBusbar>(args, ctx, "RemoveBusbar", "busId");
 }
 
 BuiltCommand buildMoveBusbar(const Json& args, const Document&, const CommandContext& ctx) {
@@ -488,20 +483,11 @@ BuiltCommand buildPlaceBlock(const Json& args, const Document& current, const Co
 // ---- sources and phases ----
 
 BuiltCommand buildAddSource(const Json& args, const Document&, const CommandContext& ctx) {
-  constexpr std::string_view name = "AddSource";
-  ArgReader r(args);
-  BuiltCommand failure;
-  auto item = readItem(r, ctx, failure);
-  auto at = readAt(r);
-  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
-  if (!item) return failure;
-  return make<AddSource>(r, name, ctx, std::move(*item), std::move(at));
+  return itemAt<AddSource>(args, ctx, "AddSource");
 }
 
 BuiltCommand buildRemoveSource(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("sourceId");
-  return make<RemoveSource>(r, "RemoveSource", ctx, std::move(id));
+  return byId<RemoveSource>(args, ctx, "RemoveSource", "sourceId");
 }
 
 BuiltCommand buildSetSourcePhases(const Json& args, const Document&, const CommandContext& ctx) {
@@ -580,9 +566,7 @@ BuiltCommand buildUpdateLine(const Json& args, const Document&, const CommandCon
 }
 
 BuiltCommand buildRemoveLine(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("lineId");
-  return make<RemoveLine>(r, "RemoveLine", ctx, std::move(id));
+  return byId<RemoveLine>(args, ctx, "RemoveLine", "lineId");
 }
 
 BuiltCommand buildSetLineCores(const Json& args, const Document&, const CommandContext& ctx) {
@@ -620,9 +604,7 @@ BuiltCommand buildMoveAppliance(const Json& args, const Document&, const Command
 }
 
 BuiltCommand buildRemoveAppliance(const Json& args, const Document&, const CommandContext& ctx) {
-  ArgReader r(args);
-  std::string id = r.text("applianceId");
-  return make<RemoveAppliance>(r, "RemoveAppliance", ctx, std::move(id));
+  return byId<RemoveAppliance>(args, ctx, "RemoveAppliance", "applianceId");
 }
 
 BuiltCommand buildSetApplianceProfile(const Json& args, const Document&, const CommandContext& ctx) {
