@@ -75,6 +75,7 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
     if (peNet >= 0 && e.earthNet[peNet]) continue;
     out.push_back(makeDiagnostic("SPD_NO_EARTH", "warning", Json::object({{"device", id}}), {id}, *this));
   }
+  currentTransformerDiagnostics(out);
 }
 
 // Whether a wire or a comb ends on the terminal.

@@ -84,6 +84,7 @@ void Simulation::construct() {
       roles_.auxiliaryRelays.push_back(di);
     }
     if (k == "meter") roles_.meters.push_back(di);
+    if (k == "current_transformer") roles_.currentTransformers.push_back(di);
     if (k == "voltage_relay" || k == "phase_relay") {
       RelayRecord r;
       r.closed = d.state == "on";

@@ -72,6 +72,10 @@ class Simulation final : private LineNames {
   // whose own input load passes it too (that input already carries them).
   double powerThrough(int owner) const;
 
+  // What a meter device counts: the power through it, or for a three-phase meter on current
+  // transformers the power through the transformers linked to its inputs.
+  double meteredPowerW(int device) const;
+
  private:
   Simulation(std::shared_ptr<const Document> document, const SimulationOptions& options);
   std::string_view nameOf(std::string_view id) const override;
@@ -98,6 +102,17 @@ class Simulation final : private LineNames {
   void heatingChecks(std::vector<Diagnostic>& out) const;
   std::vector<const Device*> pathDevices(int line) const;
   void stateDiagnostics(std::vector<Diagnostic>& out) const;
+  // A current transformer joined to input `input` (1..3) of a meter through S1 and S2: `sign` -1
+  // when crosswise; `phaseFactor` -0.5 when the input's voltage is another phase than the primary.
+  struct CtLink {
+    int transformer = -1;
+    int meter = -1;
+    int input = 0;
+    int sign = 1;
+    double phaseFactor = 1;
+  };
+  std::vector<CtLink> ctLinks() const;
+  void currentTransformerDiagnostics(std::vector<Diagnostic>& out) const;
   bool joined(const std::string& terminalRef) const;
   void buildSnapshot();
   MetersSnapshot metersSnapshot() const;
@@ -169,7 +184,7 @@ class Simulation final : private LineNames {
   // Devices by role, in rail order (indices into the plan's devices).
   struct Roles {
     std::vector<int> protective, thermalRelays, residual, arcDetectors, surgeProtectors, voltageRelays, phaseRelays,
-        phaseSelectors, transferSwitches, auxiliaryRelays, meters;
+        phaseSelectors, transferSwitches, auxiliaryRelays, meters, currentTransformers;
   } roles_;
   // Sources by role (indices into the plan's sources).
   struct SourceRoles {

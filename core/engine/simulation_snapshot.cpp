@@ -89,7 +89,7 @@ void Simulation::buildSnapshot() {
     ds.currentA = r2(e.ownerCurrentA[pd.owner]);
     ds.thermal = r2(state_.thermal[d] ? state_.thermal[d]->h : 0);
     ds.voltageV = r1(netVoltage(pd.voltageTerminal));
-    const double through = powerThrough(pd.owner);
+    const double through = kind == "meter" ? meteredPowerW(static_cast<int>(d)) : powerThrough(pd.owner);
     ds.powerW = r1(through);
     Json extra = Json::object();
     if (kind == "meter") {

@@ -39,7 +39,7 @@ void Simulation::integrateMeters(double dt) {
   }
 
   for (int d : roles_.meters) {
-    const double p = powerThrough(plan_.devices[d].owner);
+    const double p = meteredPowerW(d);
     DeviceMeter& meter = m.devices[d];
     meter.wh += std::max(p, 0.0) * h;
     meter.peakW = std::max(meter.peakW, p);

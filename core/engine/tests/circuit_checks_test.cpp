@@ -176,6 +176,51 @@ TEST(StationChecks, StationsFeedingThemselvesOrEachOtherAreASourceLoop) {
   EXPECT_TRUE(loops({{"ps1", "ps2"}}).empty());
 }
 
+TEST(CurrentTransformers, MeterCountsThroughItsTransformersAndWiringMistakesShow) {
+  // A 2300 W load on L1 passes a current transformer (10 A in its primary); a three-phase meter on
+  // transformers measures input 1 with its voltage U1.
+  struct Case {
+    const char* name;
+    const char* u1;        // where U1 takes its voltage
+    bool crosswise;        // S1 and S2 swapped at the meter
+    bool secondaryWired;
+    double meterW;         // sign × phase factor × 2300 W
+    std::vector<std::string> codes;
+  };
+  for (const Case& c : {
+           Case{"straight", "grid:L1", false, true, 2300, {}},
+           Case{"S1 and S2 swapped", "grid:L1", true, true, -2300, {"CT_REVERSED"}},
+           // U1 on L2, 120° from the current: the meter counts cos(120°) = -0.5 of it.
+           Case{"voltage from another phase", "grid:L2", false, true, -1150, {"CT_PHASE_MISMATCH"}},
+           Case{"secondary open", "grid:L1", false, false, 0, {"CT_OPEN_SECONDARY"}},
+       }) {
+    auto b = board()
+                 .grid(3)
+                 .rail(24)
+                 .device("ct1", Json{{"kind", "current_transformer"}, {"ratedA", 100}, {"secondaryA", 5}, {"widthModules", 2}})
+                 .device("pu1", Json{{"kind", "meter"}, {"phases", 3}, {"ct", true}, {"ratedA", 10}, {"widthModules", 4}})
+                 .wire("grid:L1", "ct1:P1")
+                 .wire(c.u1, "pu1:U1")
+                 .wire("grid:N", "pu1:N");
+    if (c.secondaryWired) b.wire("ct1:S1", c.crosswise ? "pu1:I1.S2" : "pu1:I1.S1").wire("ct1:S2", c.crosswise ? "pu1:I1.S1" : "pu1:I1.S2");
+    b.feedFrom({{"L", "ct1:P2"}, {"N", "grid:N"}, {"PE", "grid:PE"}}).breaker("C16").line(2.5, 10).appliance(2300);
+    auto sim = b.simulation();
+    sim->advance(3.6);  // 36 ticks: a meter at P counts P × 0.001 Wh
+    const DeviceSnapshot& meter = *findEntry(sim->snapshot().devices, std::string("pu1"));
+    EXPECT_NEAR(meter.powerW, c.meterW, 0.1) << c.name;
+    ASSERT_TRUE(meter.meter) << c.name;
+    EXPECT_NEAR(meter.meter->wh, std::max(c.meterW, 0.0) * 0.001, 1e-3) << c.name;
+    std::vector<std::string> codes;
+    for (const Diagnostic& d : sim->diagnostics()) {
+      if (d.code.rfind("CT_", 0) == 0) codes.push_back(d.code);
+    }
+    EXPECT_EQ(codes, c.codes) << c.name;
+    if (!c.codes.empty() && c.codes[0] == "CT_OPEN_SECONDARY") {
+      EXPECT_EQ(withCode(sim->diagnostics(), "CT_OPEN_SECONDARY")[0]->params["currentA"], 10);
+    }
+  }
+}
+
 TEST(CircuitChecks, LocalisedTextJoinsListsInTheLocale) {
   Json params = Json::parse(R"({"line":"l1","lights":["hl1"],"outlets":["out1","out2","out3"]})");
   struct Names final : LineNames {
