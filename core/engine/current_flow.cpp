@@ -165,16 +165,20 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
   };
   struct Pending {
     int station;
-    const Supply* supply;
+    const Supply* supply;  // of its first phase
+    std::string port;      // ac_in or gen
   };
   std::vector<Pending> remaining;
   for (std::size_t i = 0; i < plan.sources.size(); ++i) {
     const Source& s = *plan.sources[i].record;
-    if (!isStationType(s.type) || !st.stations[i] || plan.sources[i].phases.size() != 1) continue;
+    const auto& phases = plan.sources[i].phases;
+    if (!isStationType(s.type) || !st.stations[i] || phases.empty()) continue;
     const int si = static_cast<int>(i);
-    const Supply* supply = supplyBetween(plan.terminal(s.id + ":ac_in.L"), plan.terminal(s.id + ":ac_in.N"));
+    std::string port = "ac_in";
+    const Supply* supply = supplyBetween(plan.terminal(s.id + ":ac_in." + phases.front()), plan.terminal(s.id + ":ac_in.N"));
     if (!supply && s.type == "inverter" && s.spec && s.spec->generatorInput.value_or(false)) {
-      supply = supplyBetween(plan.terminal(s.id + ":gen.L"), plan.terminal(s.id + ":gen.N"));
+      port = "gen";
+      supply = supplyBetween(plan.terminal(s.id + ":gen." + phases.front()), plan.terminal(s.id + ":gen.N"));
     }
     // Its own output wired back to its input: it would feed itself.
     if (supply && supply->source == si) {
@@ -183,7 +187,7 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
     }
     if (!supply || supply->shorted) continue;
     r.stationFeeder[i] = supply->source;
-    remaining.push_back({si, supply});
+    remaining.push_back({si, supply, port});
   }
   while (!remaining.empty()) {
     auto next = std::find_if(remaining.begin(), remaining.end(), [&](const Pending& p) {
@@ -214,6 +218,10 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
         outputPhase = l.phase;
       }
     }
+    if (plan.sources[p.station].phases.size() == 3) {
+      addThreePhaseStationInput(in, p.station, p.port, out);
+      continue;
+    }
     const double k = s.type == "stabilizer" && s.spec && s.spec->efficiency.value_or(1) > 0 ? 1 / s.spec->efficiency.value_or(1) : 1;
     const double f = out.passthrough ? k : 0;
     const double power = outputW * f + out.chargingW;
@@ -234,6 +242,51 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
     load.supply = p.supply;
     r.loads.push_back(load);
   }
+}
+
+// A three-phase station draws on each input phase that has a supply: its share of the output, by the
+// phase output currents (a third each when there is none), plus a third of its charging. Its
+// efficiency is not applied on this path.
+void ElectricalSolver::addThreePhaseStationInput(const SolveInputs& in, int station, const std::string& port,
+                                                 const StationOutput& out) {
+  Electrical& r = result_;
+  const NetworkPlan& plan = *in.plan;
+  const Source& s = *plan.sources[station].record;
+  double outputW = 0;
+  std::array<Phasor, 3> phaseOut{};
+  if (out.outputOn) {
+    for (const Load& l : r.loads) {
+      if (l.source != station || l.phase < 0 || l.phase > 2) continue;
+      outputW += l.powerW;
+      phaseOut[l.phase] += l.phasor;
+    }
+  }
+  double currents = 0;
+  for (const Phasor& ph : phaseOut) currents += ph.magnitude();
+  const double f = out.passthrough ? 1 : 0;
+  const double extraW = out.chargingW / 3;
+  double total = 0;
+  for (int c = 0; c < 3; ++c) {
+    const std::string phase = "L" + std::to_string(c + 1);
+    const Supply* supply = supplyBetween(plan.terminal(s.id + ":" + port + "." + phase), plan.terminal(s.id + ":" + port + ".N"));
+    if (!supply || supply->shorted || supply->source == station) continue;
+    const double share = currents > 0 ? phaseOut[c].magnitude() / currents : 1.0 / 3;
+    const double power = f * outputW * share + extraW;
+    if (power < 1e-9) continue;
+    total += power;
+    Load load;
+    load.kind = LoadKind::Station;
+    load.owner = station;
+    load.source = supply->source;
+    load.powerW = power;
+    load.phasor = rotateToPhase(rotateToPhase(phaseOut[c], -c), supply->phase) * (f * in.nominalV / supply->voltageV);
+    load.phasor += phasorAt(extraW / supply->voltageV, 1, supply->phase);
+    load.currentA = load.phasor.magnitude();
+    load.phase = supply->phase;
+    load.supply = supply;
+    r.loads.push_back(load);
+  }
+  r.stationInputW[station] = total;
 }
 
 void ElectricalSolver::addGridTieGeneration(const SolveInputs&) {

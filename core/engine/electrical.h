@@ -22,6 +22,8 @@
 
 namespace tarvel::engine {
 
+struct StationOutput;
+
 // One AC voltage source per phase of a running source.
 struct Feed {
   std::string key;  // source id, or `<sourceId>#<phase>` for a three-phase source
@@ -157,6 +159,7 @@ class ElectricalSolver {
 
   void flow(const SolveInputs& in);
   void addApplianceLoads(const SolveInputs& in);
+  void addThreePhaseStationInput(const SolveInputs& in, int station, const std::string& port, const StationOutput& out);
   void addStationInputLoads(const SolveInputs& in);
   void addGridTieGeneration(const SolveInputs& in);
   void addDcFlows(const SolveInputs& in);

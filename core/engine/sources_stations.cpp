@@ -47,6 +47,13 @@ Simulation::StationInput Simulation::stationInput(int source) {
   if (!supply) return in;
   in.feeder = supply->source;
   in.voltageV = supply->voltageV;
+  // A three-phase stabilizer reports the input phase farthest from the nominal voltage.
+  if (s.type == "stabilizer" && ps.phases.size() == 3) {
+    for (const std::string& phase : ps.phases) {
+      const Supply* p = solver_.supplyBetween(plan_.terminal(s.id + ":ac_in." + phase), plan_.terminal(s.id + ":ac_in.N"), source);
+      if (p && std::abs(p->voltageV - nominalV_) > std::abs(in.voltageV - nominalV_)) in.voltageV = p->voltageV;
+    }
+  }
   return in;
 }
 

@@ -221,6 +221,33 @@ TEST(CurrentTransformers, MeterCountsThroughItsTransformersAndWiringMistakesShow
   }
 }
 
+TEST(StationInputs, ThreePhaseStabilizerDrawsEachPhaseShareFromItsInput) {
+  // A three-phase stabilizer passing through: 2300 W on its L1 output and 1150 W on L2. Its input
+  // draws the same powers on the grid's L1 and L2 (no efficiency on the three-phase path), nothing
+  // on L3; the grid delivers 3450 W. With L2 sagging to 150 V the reported input voltage is that
+  // phase, the one farthest from 230 V.
+  Json avr{{"id", "avr1"},
+           {"type", "stabilizer"},
+           {"catalogRef", "avr.test"},
+           {"position", Json{{"x", 0}, {"y", 0}}},
+           {"spec", Json{{"ratedOutputW", 15000}, {"surgeW", 18000}, {"inputMinV", 140}, {"inputMaxV", 260},
+                         {"restoreDelayS", 6}, {"efficiency", 0.97}, {"regulation", "relay"}, {"phases", 3}}}};
+  testing::Board b = board().grid(3).with([&](Json& d) { d["sources"].push_back(avr); });
+  for (const char* p : {"L1", "L2", "L3", "N"}) b.wire(std::string("grid:") + p, std::string("avr1:ac_in.") + p);
+  b.feedFrom({{"L", "avr1:ac_out.L1"}, {"N", "avr1:ac_out.N"}, {"PE", "grid:PE"}}).rail(12).breaker("C16").line(2.5, 10).appliance(2300);
+  b.feedFrom({{"L", "avr1:ac_out.L2"}, {"N", "avr1:ac_out.N"}, {"PE", "grid:PE"}}).breaker("C16").line(2.5, 10).appliance(1150);
+  auto sim = b.simulation();
+  ASSERT_EQ(sim->state().stations[1]->mode, "passthrough");
+  const Json& grid = *findEntry(sim->snapshot().sources, std::string("grid"));
+  EXPECT_NEAR(grid["outputW"].get<double>(), 3450, 0.01);
+  const Json& station = *findEntry(sim->snapshot().sources, std::string("avr1"));
+  EXPECT_NEAR(station["inputW"].get<double>(), 3450, 0.01);
+
+  sim->dispatch({"source.voltage", "grid", 150.0, std::string("L2")});
+  sim->advance(0.1);
+  EXPECT_NEAR(findEntry(sim->snapshot().sources, std::string("avr1"))->at("inputVoltageV").get<double>(), 150, 0.5);
+}
+
 TEST(CircuitChecks, LocalisedTextJoinsListsInTheLocale) {
   Json params = Json::parse(R"({"line":"l1","lights":["hl1"],"outlets":["out1","out2","out3"]})");
   struct Names final : LineNames {
