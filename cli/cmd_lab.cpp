@@ -212,27 +212,19 @@ int runLab(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   }
   if (auto s = args.value("--scenario")) config.scenarioId = *s;
 
+  // Each run is timed on its own: the table reports how long every column took.
   std::vector<Column> columns;
-  auto timed = [](auto run) {
+  for (const lab::LabComparisonEntry& e : lab::comparisonEntries(document, config)) {
+    if (e.variantId && !args.has("--variants")) break;
     const auto start = std::chrono::steady_clock::now();
-    lab::LabRunResult result = run();
+    lab::LabRunResult result = lab::runLab(*e.document, e.config);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return std::pair{std::move(result), ms};
-  };
-  {
-    auto [result, ms] = timed([&] { return lab::runLab(document, config); });
-    if (!result.ok) {
+    // A current scheme the engine refuses is the file's fault; a variant's refusal is one column.
+    if (!e.variantId && !result.ok) {
       err << result.error << '\n';
       return 1;
     }
-    columns.push_back({messages.t("simulation.lab.currentScheme"), std::move(result), ms});
-  }
-  if (args.has("--variants")) {
-    for (const Variant& v : document.variants) {
-      const lab::LabConfig adapted = lab::adaptConfig(config, document, *v.document);
-      auto [result, ms] = timed([&] { return lab::runLab(*v.document, adapted); });
-      columns.push_back({v.name, std::move(result), ms});
-    }
+    columns.push_back({e.variantId ? e.label : messages.t("simulation.lab.currentScheme"), std::move(result), ms});
   }
 
   if (args.has("--json")) {

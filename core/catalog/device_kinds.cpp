@@ -109,6 +109,10 @@ std::vector<std::string> poleConductors(std::string_view poles, bool dc) {
   return {"L", "N"};
 }
 
+bool isOvercurrentProtection(std::string_view kind) {
+  return kind == "breaker" || kind == "rcbo" || kind == "afdd" || kind == "fuse";
+}
+
 bool isDcDevice(const DeviceSpec& spec) {
   return (spec.kind == "breaker" || spec.kind == "fuse" || spec.kind == "isolator") && spec.dc.value_or(false);
 }
@@ -124,7 +128,7 @@ double moduleWidth(const DeviceSpec& spec) {
   if (k == "changeover") return 3;
   if (k == "phase_relay") return 2;
   if (k == "phase_selector") return 3;
-  // A relay of the kind is one module of coil and one per changeover contact; a stored spec always
+  // A relay of the kind is one module of coil and one per changeover contact; stored settings always
   // has `contacts`, a damaged one counts as a single contact.
   if (k == "intermediate_relay") return 1 + spec.contacts.value_or(1);
   if (k == "current_relay") return 2;

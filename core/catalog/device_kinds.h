@@ -1,4 +1,4 @@
-// The 24 rail-device kinds and 8 source types with the rules that follow from a spec alone: module
+// The 24 rail-device kinds and 8 source types with the rules that follow from the settings alone: module
 // width, poles and their conductors, the state a new device starts in, id prefixes, source phases.
 // The editor and the live engine must agree on these, so they exist only here.
 #pragma once
@@ -24,7 +24,7 @@ bool isDeviceKind(std::string_view kind);
 // Null for a kind that is not one of the 24.
 const DeviceKindInfo* deviceKindInfo(std::string_view kind);
 
-// The id prefix of a kind; "dev" for a kind outside the table, so a damaged spec still gets an id.
+// The id prefix of a kind; "dev" for a kind outside the table, so a device with damaged settings still gets an id.
 std::string_view deviceKindIdPrefix(std::string_view kind);
 // The state a new device of the kind starts in: "0" for a changeover, "on" for relays, supplies,
 // surge protectors and terminal blocks, "off" for everything else.
@@ -52,8 +52,11 @@ int poleCount(const DeviceSpec& spec);
 // Conductors of the poles. AC: 1P → L; 3P → L1 L2 L3; 4P → L1 L2 L3 N; otherwise L N.
 // DC: 1P → DC+; otherwise DC+ DC-.
 std::vector<std::string> poleConductors(std::string_view poles, bool dc);
-// A breaker, fuse or isolator whose spec says dc: true.
+// A breaker, fuse or isolator whose settings say dc: true.
 bool isDcDevice(const DeviceSpec& spec);
+
+// A breaker, RCBO, AFDD or fuse: what clears an overcurrent on the way to a circuit.
+bool isOvercurrentProtection(std::string_view kind);
 std::vector<std::string> poleConductors(const DeviceSpec& spec);
 
 // Width on the rail in 18 mm modules: `widthModules` when present and not 0, else the kind's rule.

@@ -20,14 +20,6 @@ double inverterEfficiency(const Source& station) {
   return eff > 0 ? eff : 1;
 }
 
-// The current at which a protective device or thermal relay starts to heat.
-double heatingStartA(const Device& device) {
-  const DeviceSpec& spec = device.spec;
-  if (spec.kind == "thermal_relay") return 1.13 * spec.settingA.value_or(spec.maxA.value_or(0));
-  const double rated = spec.ratedA.value_or(0);
-  return (spec.kind == "fuse" ? 1.25 : 1.13) * rated;
-}
-
 }  // namespace
 
 Json batchSampleToJson(const BatchSample& sample) {
@@ -96,7 +88,7 @@ bool Simulation::stable() const {
   const Electrical& e = solver_.result();
   auto heating = [&](int d) {
     if (state_.deviceStates[d] != "on") return false;
-    const double start = heatingStartA(*plan_.devices[d].record);
+    const double start = heatingStartA(d);
     return start > 0 && e.ownerCurrentA[plan_.devices[d].owner] > start;
   };
   if (std::any_of(roles_.protective.begin(), roles_.protective.end(), heating)) return false;

@@ -3,16 +3,13 @@
 // single-phase lines, and heating appliances without the circuit they need.
 #include <algorithm>
 
+#include "catalog/device_kinds.h"
 #include "document/wire_conventions.h"
 #include "engine/rounding.h"
 #include "engine/simulation.h"
 
 namespace tarvel::engine {
 namespace {
-
-bool isProtective(const std::string& kind) {
-  return kind == "breaker" || kind == "rcbo" || kind == "afdd" || kind == "fuse";
-}
 
 // An RCD, RCBO or AFDD that trips at 30 mA or less.
 bool isPersonalProtection(const DeviceSpec& spec) {
@@ -47,13 +44,24 @@ void Simulation::circuitChecks(std::vector<Diagnostic>& out) const {
   };
   auto phaseCores = [&](int line) { return static_cast<int>(plan_.lines[line].phaseCoreEdges.size()); };
 
+  // A line a source reaches with no breaker or fuse anywhere on the way.
+  for (std::size_t l = 0; l < plan_.lines.size(); ++l) {
+    const auto& ls = e.lineSource[l];
+    if (!ls) continue;
+    const auto path = pathDevices(static_cast<int>(l));
+    if (std::any_of(path.begin(), path.end(), [](const Device* d) { return isOvercurrentProtection(d->spec.kind); })) continue;
+    const std::string& line = plan_.lines[l].record->id;
+    Json params{{"line", line}, {"source", plan_.sources[ls->source].record->id}};
+    out.push_back(makeDiagnostic("UNPROTECTED_LINE", "error", std::move(params), {line}, *this));
+  }
+
   // A cable rated below the first breaker or fuse ahead of it overheats before that device trips.
   for (std::size_t l = 0; l < plan_.lines.size(); ++l) {
     const Line& line = *plan_.lines[l].record;
     const std::optional<double> maxA = maxRatingFor(line.cable.crossSectionMm2);
     if (!maxA) continue;
     for (const Device* d : pathDevices(static_cast<int>(l))) {
-      if (!isProtective(d->spec.kind)) continue;
+      if (!isOvercurrentProtection(d->spec.kind)) continue;
       const double rated = d->spec.ratedA.value_or(0);
       if (rated > *maxA) {
         Json params{{"line", line.id}, {"crossSectionMm2", line.cable.crossSectionMm2}, {"breaker", d->id},
@@ -168,7 +176,7 @@ void Simulation::heatingChecks(std::vector<Diagnostic>& out) const {
     auto onPath = [&](auto pred) { return std::any_of(path.begin(), path.end(), pred); };
 
     for (const Device* d : path) {
-      if (!isProtective(d->spec.kind)) continue;
+      if (!isOvercurrentProtection(d->spec.kind)) continue;
       const double rated = d->spec.ratedA.value_or(0);
       if (rated < advice.currentA) {
         out.push_back(makeDiagnostic("HEATING_BREAKER_SMALL", "warning",

@@ -1,18 +1,11 @@
-// Design checks that follow from the energised network: shorts nothing has cleared, sources
-// wired out of step, lines fed with no protective device on the way.
+// Design checks that follow from the energised network: shorts nothing has cleared and sources
+// wired out of step; the checks on how circuits are built follow (circuit_checks).
 #include <algorithm>
 
 #include "engine/rounding.h"
 #include "engine/simulation.h"
 
 namespace tarvel::engine {
-namespace {
-
-bool isProtective(const std::string& kind) {
-  return kind == "breaker" || kind == "rcbo" || kind == "afdd" || kind == "fuse";
-}
-
-}  // namespace
 
 void Simulation::designChecks(std::vector<Diagnostic>& out) const {
   const Electrical& e = solver_.result();
@@ -39,25 +32,6 @@ void Simulation::designChecks(std::vector<Diagnostic>& out) const {
       params["currentA"] = r2(s.currentA);
       out.push_back(makeDiagnostic("SHORT_CIRCUIT", "error", std::move(params), std::move(targets), *this));
     }
-  }
-
-  for (std::size_t l = 0; l < plan_.lines.size(); ++l) {
-    const auto& ls = e.lineSource[l];
-    if (!ls) continue;
-    bool protectedPath = false;
-    for (int edge : ls->path) {
-      const PlanOwner& owner = plan_.owners[topo.planEdge(edge).owner];
-      if (owner.kind == OwnerKind::Device && isProtective(plan_.devices[owner.index].record->spec.kind)) {
-        protectedPath = true;
-        break;
-      }
-    }
-    if (protectedPath) continue;
-    const std::string& line = plan_.lines[l].record->id;
-    Json params = Json::object();
-    params["line"] = line;
-    params["source"] = sourceId(ls->source);
-    out.push_back(makeDiagnostic("UNPROTECTED_LINE", "error", std::move(params), {line}, *this));
   }
 
   circuitChecks(out);

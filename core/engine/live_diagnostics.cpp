@@ -57,36 +57,45 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
 
   // A surge protector that is connected but whose PE does not reach a source's earth has nowhere to
   // send the surge.
-  for (int d : roles_.surgeProtectors) {
+  for (int d : connectedSurgeProtectors()) {
     const PlanDevice& device = plan_.devices[d];
-    const std::string& id = device.record->id;
-    bool connected = false;
-    int peTerminal = -1;
+    int peNet = -1;
     for (int t : device.terminals) {
-      const PlanTerminal& terminal = plan_.terminals[t];
-      if (terminal.conductor == Conductor::PE) {
-        if (peTerminal < 0) peTerminal = t;
-        continue;
+      if (plan_.terminals[t].conductor == Conductor::PE) {
+        peNet = topo.terminalNet[t];
+        break;
       }
-      if (terminal.conductor != Conductor::N && joined(terminal.ref)) connected = true;
     }
-    if (!connected) continue;
-    const int peNet = peTerminal >= 0 ? topo.terminalNet[peTerminal] : -1;
     if (peNet >= 0 && e.earthNet[peNet]) continue;
+    const std::string& id = device.record->id;
     out.push_back(makeDiagnostic("SPD_NO_EARTH", "warning", Json::object({{"device", id}}), {id}, *this));
   }
   currentTransformerDiagnostics(out);
 }
 
-// Whether a wire or a comb ends on the terminal.
-bool Simulation::joined(const std::string& ref) const {
-  for (const Wire& w : document_->wires) {
-    if (w.from == ref || w.to == ref) return true;
+const std::vector<int>& Simulation::connectedSurgeProtectors() const {
+  if (connectedSurgeProtectors_) return *connectedSurgeProtectors_;
+  auto joined = [&](const std::string& ref) {
+    for (const Wire& w : document_->wires) {
+      if (w.from == ref || w.to == ref) return true;
+    }
+    for (const Busbar& b : document_->panel.busbars) {
+      if (b.terminals && std::find(b.terminals->begin(), b.terminals->end(), ref) != b.terminals->end()) return true;
+    }
+    return false;
+  };
+  std::vector<int> out;
+  for (int d : roles_.surgeProtectors) {
+    for (int t : plan_.devices[d].terminals) {
+      const PlanTerminal& terminal = plan_.terminals[t];
+      if (terminal.conductor != Conductor::N && terminal.conductor != Conductor::PE && joined(terminal.ref)) {
+        out.push_back(d);
+        break;
+      }
+    }
   }
-  for (const Busbar& b : document_->panel.busbars) {
-    if (b.terminals && std::find(b.terminals->begin(), b.terminals->end(), ref) != b.terminals->end()) return true;
-  }
-  return false;
+  connectedSurgeProtectors_ = std::move(out);
+  return *connectedSurgeProtectors_;
 }
 
 }  // namespace tarvel::engine

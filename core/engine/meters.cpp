@@ -6,8 +6,12 @@
 
 namespace tarvel::engine {
 
-std::vector<Simulation::CtLink> Simulation::ctLinks() const {
-  std::vector<CtLink> out;
+const std::vector<Simulation::CtLink>& Simulation::ctLinks() const {
+  if (ctLinksTopology_ == builtTopologyVersion_ && ctLinksEnergisation_ == solver_.energisationCount()) return ctLinks_;
+  ctLinksTopology_ = builtTopologyVersion_;
+  ctLinksEnergisation_ = solver_.energisationCount();
+  std::vector<CtLink>& out = ctLinks_;
+  out.clear();
   if (roles_.currentTransformers.empty()) return out;
   const Electrical& e = solver_.result();
   auto netOf = [&](const std::string& ref) { return topology_->netOfTerminal(plan_.terminal(ref)); };
@@ -34,7 +38,7 @@ std::vector<Simulation::CtLink> Simulation::ctLinks() const {
         const int uPhase = uNet >= 0 ? e.netPhase[uNet] : -1;
         const int pPhase = pNet >= 0 ? e.netPhase[pNet] : -1;
         const double factor = uPhase >= 0 && pPhase >= 0 && uPhase != pPhase ? -0.5 : 1;
-        out.push_back({t, m, k, sign, factor});
+        out.push_back({t, m, k, sign, factor, uNet});
       }
     }
   }
@@ -50,8 +54,7 @@ double Simulation::meteredPowerW(int device) const {
   for (const CtLink& link : ctLinks()) {
     if (link.meter != device) continue;
     // An input whose voltage terminal is dead multiplies by nothing.
-    const int uNet = topology_->netOfTerminal(plan_.terminal(pd.record->id + ":U" + std::to_string(link.input)));
-    if (uNet < 0 || e.energizedBy[uNet].empty()) continue;
+    if (link.voltageNet < 0 || e.energizedBy[link.voltageNet].empty()) continue;
     sum += link.sign * link.phaseFactor * powerThrough(plan_.devices[link.transformer].owner);
   }
   return sum;
@@ -60,7 +63,7 @@ double Simulation::meteredPowerW(int device) const {
 void Simulation::currentTransformerDiagnostics(std::vector<Diagnostic>& out) const {
   if (roles_.currentTransformers.empty()) return;
   const Electrical& e = solver_.result();
-  const std::vector<CtLink> links = ctLinks();
+  const std::vector<CtLink>& links = ctLinks();
   for (int t : roles_.currentTransformers) {
     const PlanDevice& pd = plan_.devices[t];
     const std::string& id = pd.record->id;

@@ -45,6 +45,11 @@ double Simulation::protectiveRatingA(int device) const {
   return s.ratedA.value_or(0);
 }
 
+double Simulation::heatingStartA(int device) const {
+  const bool fuse = plan_.devices[device].record->spec.kind == "fuse";
+  return (fuse ? kFuseHeatStart : kBreakerHeatStart) * protectiveRatingA(device);
+}
+
 double Simulation::instantaneousA(int device) const {
   const DeviceSpec& s = plan_.devices[device].record->spec;
   if (s.kind == "thermal_relay") return std::numeric_limits<double>::infinity();

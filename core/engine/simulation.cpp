@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/device_kinds.h"
 #include "engine/appliance_profile.h"
 #include "engine/rounding.h"
 #include "engine/scenario.h"
@@ -67,7 +68,7 @@ void Simulation::construct() {
     const int di = static_cast<int>(i);
     state_.deviceStates[i] = d.state;
     const std::string& k = d.spec.kind;
-    if (k == "breaker" || k == "rcbo" || k == "afdd" || k == "fuse") roles_.protective.push_back(di);
+    if (isOvercurrentProtection(k)) roles_.protective.push_back(di);
     if (k == "thermal_relay") roles_.thermalRelays.push_back(di);
     if (k == "rcd" || k == "rcbo" || (k == "afdd" && d.spec.residualMa)) roles_.residual.push_back(di);
     if (k == "afdd") roles_.arcDetectors.push_back(di);

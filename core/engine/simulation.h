@@ -110,10 +110,13 @@ class Simulation final : private LineNames {
     int input = 0;
     int sign = 1;
     double phaseFactor = 1;
+    int voltageNet = -1;  // the net of the meter's U<input>
   };
-  std::vector<CtLink> ctLinks() const;
+  // Rebuilt only when the topology or the energisation changed.
+  const std::vector<CtLink>& ctLinks() const;
   void currentTransformerDiagnostics(std::vector<Diagnostic>& out) const;
-  bool joined(const std::string& terminalRef) const;
+  // Surge protectors with a wire or comb on a terminal other than N and PE (the document decides).
+  const std::vector<int>& connectedSurgeProtectors() const;
   void buildSnapshot();
   MetersSnapshot metersSnapshot() const;
   // The residual current a residual device measures, in mA.
@@ -140,6 +143,8 @@ class Simulation final : private LineNames {
   // Protection: ratings, instantaneous thresholds and the appliances behind a device or source.
   double protectiveRatingA(int device) const;
   double instantaneousA(int device) const;
+  // The current above which a protective device or thermal relay heats.
+  double heatingStartA(int device) const;
   Json contributorsOf(const std::vector<int>& loads) const;
   Json sourceContributors(int source) const;
   double sourceVoltageV(int source) const;
@@ -214,7 +219,11 @@ class Simulation final : private LineNames {
   std::uint64_t diagnosticsTopology_ = 0;
   std::uint64_t diagnosticsEnergisation_ = 0;
   std::vector<Diagnostic> networkDiagnostics_;
-  std::shared_ptr<const std::string> diagnosticsJson_;  // text of diagnostics_, written when first needed
+  std::shared_ptr<const std::string> diagnosticsJson_;
+  mutable std::vector<CtLink> ctLinks_;
+  mutable std::uint64_t ctLinksTopology_ = ~std::uint64_t{0};
+  mutable std::uint64_t ctLinksEnergisation_ = 0;
+  mutable std::optional<std::vector<int>> connectedSurgeProtectors_;  // text of diagnostics_, written when first needed
   bool hadStateDiagnostics_ = false;
 };
 

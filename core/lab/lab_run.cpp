@@ -69,13 +69,18 @@ LabRunResult runLab(const Document& document, const LabConfig& config, const std
   return out;
 }
 
+std::vector<LabComparisonEntry> comparisonEntries(const Document& document, const LabConfig& config) {
+  std::vector<LabComparisonEntry> entries;
+  entries.push_back({"", std::nullopt, &document, config});
+  for (const Variant& v : document.variants) entries.push_back({v.name, v.id, v.document.get(), adaptConfig(config, document, *v.document)});
+  return entries;
+}
+
 std::vector<LabComparisonRun> runComparison(const Document& document, const LabConfig& config) {
   std::vector<LabComparisonRun> runs;
-  runs.push_back({"", std::nullopt, config, runLab(document, config)});
-  for (const Variant& v : document.variants) {
-    LabConfig adapted = adaptConfig(config, document, *v.document);
-    LabRunResult result = runLab(*v.document, adapted);
-    runs.push_back({v.name, v.id, std::move(adapted), std::move(result)});
+  for (LabComparisonEntry& e : comparisonEntries(document, config)) {
+    LabRunResult result = runLab(*e.document, e.config);
+    runs.push_back({std::move(e.label), std::move(e.variantId), std::move(e.config), std::move(result)});
   }
   return runs;
 }

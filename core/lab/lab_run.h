@@ -65,8 +65,18 @@ LabRunResult runLab(const Document& document, const LabConfig& config,
 
 LabSummary summarize(const LabReport& report, const Document& document);
 
-// One column of the comparison: the current scheme first, then every variant in the order listed,
-// each under the configuration adapted to it.
+// The runs of a comparison: the current scheme first, then every variant in the order listed, each
+// under the configuration adapted to it.
+struct LabComparisonEntry {
+  std::string label;  // empty for the current scheme (the page shows its own text)
+  std::optional<std::string> variantId;
+  const Document* document = nullptr;  // the current one or a variant's, owned by the caller's document
+  LabConfig config;
+};
+
+std::vector<LabComparisonEntry> comparisonEntries(const Document& document, const LabConfig& config);
+
+// One column of the comparison, run.
 struct LabComparisonRun {
   std::string label;  // empty for the current scheme (the page shows its own text)
   std::optional<std::string> variantId;
