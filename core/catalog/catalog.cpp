@@ -1,4 +1,4 @@
-// Loading the catalog, the service overlay, lookups by slug and by spec, offers.
+// Loading the catalog, the service overlay, lookups by slug and by settings, offers.
 #include "catalog/catalog.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ Json mergeEntryJson(const CatalogEntry& base, const Json& service) {
       Json& spec = merged["spec"];
       for (const auto& [field, value] : v.items()) spec[field] = value;
     } else if (key == "names" || key == "spec") {
-      // A service entry without usable names or spec keeps the built-in ones.
+      // A service entry without usable names or settings keeps the built-in ones.
       continue;
     } else {
       merged[key] = v;
@@ -174,7 +174,7 @@ CatalogOverlay overlayCatalog(const Catalog& base, const Json& serviceAnswer) {
     const Json* kind = member(service, "kind");
     bool otherKind = kind && kind->is_string() && kind->get_ref<const std::string&>() != existing.kind;
     CatalogEntryRead read = readCatalogEntry(otherKind ? service : mergeEntryJson(existing, service));
-    // A spec the document reader would refuse must not reach a project: once placed and saved, the
+    // Settings the document reader would refuse must not reach a project: once placed and saved, the
     // project could not be opened again. Such an entry keeps what it was.
     if (!read.ok || !placementProblem(read.entry).empty()) {
       ++result.skipped;

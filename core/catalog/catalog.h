@@ -1,5 +1,5 @@
 // The catalog: the built-in list of products that ships with the editor, the overlay the online
-// service may lay over it, lookups by slug and by spec, and the price offer of an entry.
+// service may lay over it, lookups by slug and by settings, and the price offer of an entry.
 #pragma once
 
 #include <cstddef>
@@ -67,12 +67,12 @@ struct CatalogOverlay {
 // Lays the service's catalog answer ({"data": [entries]}) over `base`. An entry whose slug the base
 // has is merged: a different `kind` replaces it whole; otherwise every field the service sends
 // overwrites the base one, except `names` and `spec`, which are merged key by key. Entries with new
-// slugs are appended in the service's order. An entry whose spec the document reader would refuse
+// slugs are appended in the service's order. An entry whose settings the document reader would refuse
 // once placed is left out (a base entry keeps its own). Anything unusable leaves `base` as it was.
 CatalogOverlay overlayCatalog(const Catalog& base, const Json& serviceAnswer);
 CatalogOverlay overlayCatalog(const Catalog& base, std::string_view serviceAnswerText);
 
-// The organisation's own appliances (service records {id, name, icon, spec}) as appliance entries
+// The organisation's own appliances (service records {id, name, icon, settings}) as appliance entries
 // with the slug "custom." + id. Records without a finite power or power factor are dropped.
 std::vector<CatalogEntry> ownApplianceEntries(const Json& records);
 
@@ -80,10 +80,10 @@ std::vector<CatalogEntry> ownApplianceEntries(const Json& records);
 const CatalogEntry* findEntry(const Catalog& catalog, const std::vector<CatalogEntry>& own, std::string_view slug);
 
 // A JSON value as canonical text: object keys sorted at every level, numbers as JavaScript writes
-// them, no spaces. Two specs are the same when their canonical texts are.
+// them, no spaces. Two sets of settings are the same when their canonical texts are.
 std::string canonicalJsonText(const Json& value);
 
-// The slug of the first entry of `kind` whose spec equals `spec` (canonical comparison), if any.
+// The slug of the first entry of `kind` whose settings equal `spec` (canonical comparison), if any.
 // Keeps a device's catalogRef pointing at the entry its edited parameters now match.
 std::optional<std::string> slugWithSpec(const Catalog& catalog, std::string_view kind, const Json& spec);
 

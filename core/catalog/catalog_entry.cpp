@@ -104,7 +104,7 @@ CatalogEntryRead readCatalogEntry(const Json& value) {
       if (v.is_object()) {
         e.spec = v;
       } else if (!v.is_null()) {
-        result.error = "entry " + e.slug + ": spec must be an object";
+        result.error = "entry " + e.slug + ": its \"spec\" must be an object";
         return result;
       }
     } else if (key == "offers") {
@@ -133,7 +133,7 @@ CatalogEntryRead readCatalogEntry(const Json& value) {
   if (isDeviceKind(e.kind)) {
     const Json* specKind = member(e.spec, "kind");
     if (!specKind) {
-      // Placed devices carry their kind in the spec; put it first, where every device spec has it.
+      // Placed devices carry their kind in the settings; put it first, where every device has it.
       Json spec = Json::object();
       spec["kind"] = e.kind;
       for (const auto& [k, v] : e.spec.items()) spec[k] = v;

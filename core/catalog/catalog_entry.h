@@ -51,10 +51,10 @@ struct CatalogEntryRead {
 // Reads one entry. Required: `kind` and `slug` as non-empty strings, `spec` an object when present
 // (absent reads as empty). `name` falls back to names.uk, then to the slug, so an entry the service
 // sends without a base name still shows something. Names that are not strings are ignored. A rail
-// device's spec carries its own `kind`: it is filled in when missing and must match the entry's.
+// device's settings carry their own `kind`: it is filled in when missing and must match the entry's.
 CatalogEntryRead readCatalogEntry(const Json& value);
 
-// The entry as stored: kind, slug, name, names (uk, en, de, pl first), spec, offers and manufacturer
+// The entry as stored: kind, slug, name, names (uk, en, de, pl first), settings, offers and manufacturer
 // when present, then the unknown fields.
 Json catalogEntryJson(const CatalogEntry& entry);
 

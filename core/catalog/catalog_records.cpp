@@ -62,7 +62,7 @@ NewDevice newDeviceFromEntry(const Document& document, const CatalogEntry& entry
   }
   std::optional<DeviceSpec> spec = recordFromJson<DeviceSpec>(entry.spec);
   if (!spec || spec->kind != entry.kind) {
-    result.error = entry.slug + " has no usable device spec";
+    result.error = entry.slug + " has no usable device settings";
     return result;
   }
   Device& d = result.device;
@@ -169,7 +169,7 @@ NewSource newSourceFromEntry(const Document& document, const CatalogEntry& entry
   }
   std::optional<SourceSpec> typed = recordFromJson<SourceSpec>(std::move(spec));
   if (!typed) {
-    result.error = entry.slug + " has no usable source spec";
+    result.error = entry.slug + " has no usable source settings";
     return result;
   }
   s.id = nextId(sourceIdPrefix(s.type), elementIdSet(document));
@@ -234,7 +234,7 @@ NewAppliance newApplianceFromEntry(const Document& document, const CatalogEntry&
 
   std::optional<Appliance> appliance = recordFromJson<Appliance>(std::move(record));
   if (!appliance) {
-    result.error = entry.slug + " has no usable appliance spec";
+    result.error = entry.slug + " has no usable appliance settings";
     return result;
   }
   result.appliance = std::move(*appliance);
@@ -247,7 +247,7 @@ std::string placementProblem(const CatalogEntry& entry) {
   if (isDeviceKind(entry.kind)) {
     NewDevice d = newDeviceFromEntry(doc, entry, 0);
     if (!d.ok) return d.error;
-    // A rail long enough for any width the file allows keeps the check about the spec alone.
+    // A rail long enough for any width the file allows keeps the check about the settings alone.
     doc.panel.rails[0].modules = 200;
     doc.panel.rails[0].devices.push_back(std::move(d.device));
   } else if (entry.kind == "busbar") {

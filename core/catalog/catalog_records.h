@@ -16,7 +16,7 @@ namespace tarvel {
 // entry is not a source.
 std::optional<std::string> sourceTypeOfEntry(const CatalogEntry& entry);
 
-// Each builder refuses an entry of the wrong kind or with a spec the record cannot take; `error`
+// Each builder refuses an entry of the wrong kind or with settings the record cannot take; `error`
 // says which, for the command to turn into its own message.
 struct NewDevice {
   bool ok = false;
@@ -24,7 +24,7 @@ struct NewDevice {
   std::string error;
 };
 // A rail device: id from its kind's prefix in the element id space, catalogRef = slug, a copy of
-// the spec, the kind's starting state. Fitting it on the rail is the placing command's business.
+// the settings, the kind's starting state. Fitting it on the rail is the placing command's business.
 NewDevice newDeviceFromEntry(const Document& document, const CatalogEntry& entry, double position);
 
 struct NewBusbar {
@@ -60,8 +60,8 @@ struct NewSource {
   std::string error;
 };
 // A source: a grid takes its voltage, frequency and impedance from the entry (230 V, 50 Hz, 0.4 Ω
-// when missing) and is available; other types copy the spec and start full (batteries, stations),
-// fuelled and stopped (generators, with a three-phase spec's phases moved onto the record) or
+// when missing) and is available; other types copy the settings and start full (batteries, stations),
+// fuelled and stopped (generators, with the phases of three-phase settings moved onto the record) or
 // under a clear sky (solar). `at` is rounded to whole millimetres.
 NewSource newSourceFromEntry(const Document& document, const CatalogEntry& entry, std::optional<Point> at = std::nullopt);
 

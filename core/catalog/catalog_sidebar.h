@@ -49,7 +49,7 @@ struct CatalogListItem {
   std::size_t familySize = 1;
 };
 
-// The family an entry belongs to when collapsing: breakers, RCBOs, AFDDs, fuses and RCDs whose specs
+// The family an entry belongs to when collapsing: breakers, RCBOs, AFDDs, fuses and RCDs whose settings
 // are equal apart from the parameters the inspector edits (rating, curve, residual current). None
 // for entries of other kinds.
 std::optional<std::string> catalogFamilyKey(const CatalogEntry& entry);

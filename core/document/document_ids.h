@@ -21,7 +21,7 @@ std::string nextId(std::string_view prefix, const std::vector<std::string>& used
 std::vector<std::string> elementIds(const Document& document);
 IdSet elementIdSet(const Document& document);
 
-// The id prefix of a device kind (qf, qfd…) and the state a new device of its spec starts in.
+// The id prefix of a device kind (qf, qfd…) and the state a new device of that kind starts in.
 std::string_view deviceIdPrefix(std::string_view kind);
 std::string defaultDeviceState(const DeviceSpec& spec);
 // A new device's id in the document's element id space.

@@ -31,7 +31,7 @@ struct Path {
 Path at(const Path& parent, std::string_view key) { return Path{&parent, key, 0, false}; }
 Path item(const Path& parent, std::size_t index) { return Path{&parent, {}, index, true}; }
 
-// panel.rails[0].devices[2].spec.ratedA
+// The field path as the reader names it: panel.rails[0].devices[2].position
 std::string pathText(const Path& path) {
   std::vector<const Path*> chain;
   for (const Path* p = &path; p->parent != nullptr; p = p->parent) chain.push_back(p);

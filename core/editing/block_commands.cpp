@@ -253,7 +253,7 @@ PlaceBlock::PlaceBlock(const CommandTexts& texts, Block block, std::vector<std::
       items_(std::move(items)),
       railId_(std::move(railId)),
       position_(position) {
-  // A part the board could not read back (a spec the device record cannot take) counts as missing.
+  // A part the board could not read back (settings the device record cannot take) counts as missing.
   for (auto& item : items_) {
     if (!item) continue;
     if (item->spec.is_object() && !item->spec.contains("kind")) item->spec["kind"] = item->kind;

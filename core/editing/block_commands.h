@@ -23,7 +23,7 @@ struct BlockTerminal {
 };
 
 struct BlockPartSettings {
-  std::optional<Json> spec;  // replaces the catalog spec of the part
+  std::optional<Json> spec;  // replaces the catalog settings of the part
   std::optional<std::string> feed;
   std::optional<std::vector<std::string>> phaseOrder;
 };
@@ -66,7 +66,7 @@ std::optional<Block> readBlock(const Json& value);
 class PlaceBlock final : public Command {
  public:
   // `items` are the catalog entries of the parts in order (none for a slug the catalog lacks), each
-  // already carrying the spec its settings give.
+  // already carrying the settings its choices give.
   PlaceBlock(const CommandTexts& texts, Block block, std::vector<std::optional<CatalogEntry>> items,
              std::string railId, double position);
   CommandResult validate(const Document& document) const override;
@@ -89,7 +89,7 @@ class PlaceBlock final : public Command {
   double position_;
 };
 
-// The entries of a block's parts looked up by slug, with each part's settings spec applied.
+// The entries of a block's parts looked up by slug, with each part's chosen settings applied.
 template <class Lookup>
 std::vector<std::optional<CatalogEntry>> blockItems(const Block& block, Lookup&& lookup) {
   std::vector<std::optional<CatalogEntry>> items;

@@ -42,7 +42,7 @@ BuiltCommand make(const ArgReader& reader, std::string_view name, const CommandC
 }
 
 // The catalog item of a placing command: `item` given whole (a catalog entry: {kind, slug, name?,
-// names?, spec}) or `slug` looked up in the catalog. An entry given whole must make records a saved
+// names?, settings}) or `slug` looked up in the catalog. An entry given whole must make records a saved
 // project can be read back with; the catalog's placement check is the judge. On failure `failure`
 // holds the refusal.
 std::optional<CatalogEntry> readItem(ArgReader& reader, const CommandContext& ctx, BuiltCommand& failure,

@@ -22,7 +22,7 @@ std::optional<DeviceSpec> railDeviceSpec(const CatalogEntry& item) {
 
 namespace {
 
-// The device an entry becomes (catalogRef, a copy of the spec, the starting state of its kind) with
+// The device an entry becomes (catalogRef, a copy of the settings, the starting state of its kind) with
 // the given id and position.
 Device newDevice(const CatalogEntry& item, std::string id, double position) {
   NewDevice made = newDeviceFromEntry(Document{}, item, position);

@@ -68,8 +68,8 @@ class MoveDevice final : public Command {
   double position_;
 };
 
-// The spec of a catalog entry when it is a rail device (its kind one of the 24, the spec readable
-// as a device spec of that kind), else none.
+// The settings of a catalog entry when it is a rail device (its kind one of the 24, the settings readable
+// as device settings of that kind), else none.
 std::optional<DeviceSpec> railDeviceSpec(const CatalogEntry& item);
 
 }  // namespace tarvel::editing

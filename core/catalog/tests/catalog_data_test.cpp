@@ -1,5 +1,5 @@
 // The built-in catalog as data: every family complete and in order, slugs that follow their family's
-// grammar and agree with the spec they name, names in every language.
+// grammar and agree with the settings they name, names in every language.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -116,7 +116,7 @@ std::string num(const Json& v) { return formatNumber(v.get<double>()); }
 
 std::string lower(std::string s) { return lowerCaseText(s); }
 
-// The slug each parametric family's spec implies; entries of other kinds are checked by grammar only.
+// The slug each parametric family's settings imply; entries of other kinds are checked by grammar only.
 std::optional<std::string> slugFromSpec(const CatalogEntry& e) {
   const Json& s = e.spec;
   const std::string& k = e.kind;

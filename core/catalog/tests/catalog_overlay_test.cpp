@@ -1,4 +1,4 @@
-// The service's catalog laid over the built-in one, lookups by slug and spec, offers and prices.
+// The service's catalog laid over the built-in one, lookups by slug and settings, offers and prices.
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
@@ -67,7 +67,7 @@ TEST(CatalogOverlay, NewSlugsAreAppendedInTheServiceOrder) {
   ASSERT_EQ(o.catalog.size(), 352u);
   const CatalogEntry& c13 = o.catalog.entries()[350];
   EXPECT_EQ(c13.slug, "breaker.c13.1p");
-  EXPECT_EQ(c13.spec["kind"], "breaker");  // a rail device's spec carries its kind
+  EXPECT_EQ(c13.spec["kind"], "breaker");  // a rail device's settings carry its kind
   EXPECT_EQ(displayName(c13, "en"), "Автоматичний вимикач 1P C13");
   const CatalogEntry& sauna = o.catalog.entries()[351];
   EXPECT_EQ(sauna.name, "Сауна");  // the base name comes from names.uk when the service sends no name
@@ -97,8 +97,8 @@ TEST(CatalogOverlay, UnusableEntriesAreSkippedAndTheRestApplied) {
       {"slug":"breaker.b6.1p","kind":"breaker","spec":{"kind":"rcd"}},
       {"slug":"breaker.b10.1p","names":{"en":"B10"}}]})");
   ASSERT_TRUE(o.ok);
-  // A spec that is not an object brings no fields, so that entry merges without change; the one
-  // whose spec names another device kind cannot be merged at all.
+  // Settings that are not an object brings no fields, so that entry merges without change; the one
+  // whose settings name another device kind cannot be merged at all.
   EXPECT_EQ(o.skipped, 4u);
   EXPECT_EQ(o.merged, 2u);
   EXPECT_EQ(o.catalog.find("breaker.b6.1p")->spec, builtinCatalog().find("breaker.b6.1p")->spec);
@@ -106,7 +106,7 @@ TEST(CatalogOverlay, UnusableEntriesAreSkippedAndTheRestApplied) {
 }
 
 TEST(CatalogOverlay, SpecsAProjectCouldNotBeReadWithAreRefused) {
-  // Placed and saved, such a spec would make the project unreadable; the entry keeps its own spec.
+  // Placed and saved, such settings would make the project unreadable; the entry keeps its own settings.
   CatalogOverlay o = overlay(R"({"data":[
       {"slug":"breaker.c16.1p","spec":{"ratedA":"sixteen"}},
       {"slug":"appliance.kettle","spec":{"powerW":-2000}},
@@ -139,7 +139,7 @@ TEST(CatalogLookup, SlugWithSpecComparesCanonically) {
   // A rating no entry has finds nothing, so the device keeps its old reference.
   EXPECT_EQ(slugWithSpec(c, "breaker", parse(R"({"kind":"breaker","poles":"1P","curve":"C","ratedA":13,"widthModules":1})")),
             std::nullopt);
-  // An extra field is a different spec.
+  // An extra field makes different settings.
   EXPECT_EQ(slugWithSpec(c, "breaker",
                          parse(R"({"kind":"breaker","poles":"1P","curve":"C","ratedA":20,"widthModules":1,"dc":false})")),
             std::nullopt);

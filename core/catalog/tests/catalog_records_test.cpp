@@ -138,7 +138,7 @@ TEST(CatalogRecords, SourcesByType) {
 
   NewSource gen = newSourceFromEntry(doc, entry("generator.3f-9kw"));
   EXPECT_EQ(gen.source.id, "gen1");
-  EXPECT_EQ(gen.source.phases, std::optional<double>(3));  // on the record, not in the spec
+  EXPECT_EQ(gen.source.phases, std::optional<double>(3));  // on the record, not in the settings
   EXPECT_FALSE(gen.source.spec->phases.has_value());
   EXPECT_EQ(gen.source.state->fuelL, std::optional<double>(25));
   EXPECT_EQ(gen.source.state->running, std::optional<bool>(false));
@@ -148,7 +148,7 @@ TEST(CatalogRecords, SourcesByType) {
   EXPECT_EQ(newSourceFromEntry(doc, entry("solar.panel.430w")).source.state->cloudPercent, std::optional<double>(0));
   NewSource inverter = newSourceFromEntry(doc, entry("inverter.hybrid.48v.8kw.3p"));
   EXPECT_EQ(inverter.source.id, "inv1");
-  EXPECT_EQ(inverter.source.spec->phases, std::optional<double>(3));  // an inverter keeps it in its spec
+  EXPECT_EQ(inverter.source.spec->phases, std::optional<double>(3));  // an inverter keeps it in its settings
   EXPECT_FALSE(inverter.source.state.has_value());
   EXPECT_EQ(newSourceFromEntry(doc, entry("pv_inverter.micro.800w")).source.id, "mi1");
   EXPECT_EQ(newSourceFromEntry(doc, entry("stabilizer.relay.2kva")).source.id, "avr1");

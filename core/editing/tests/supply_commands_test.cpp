@@ -41,7 +41,7 @@ TEST(AddSource, BuildsTheRecordByTypeAndPutsGridsAfterTheLastGrid) {
   const Document gen = applied(AddSource(englishTexts(), builtinItem("generator.3f-9kw"), Point{3.6, 4.2, Json()}), d);
   const Source& g = gen.sources.back();
   EXPECT_EQ(g.id, "gen1");
-  EXPECT_EQ(g.phases, 3);  // lifted out of the catalog spec onto the record
+  EXPECT_EQ(g.phases, 3);  // lifted out of the catalog settings onto the record
   EXPECT_FALSE(g.spec->phases);
   EXPECT_EQ(g.state->fuelL, 25);
   EXPECT_EQ(g.state->running, false);

@@ -46,7 +46,7 @@ export interface TarvelCoreModule {
   catalogSidebar(queryJson: string): string;
   /** The entry with this slug (catalog first, then own appliances) as CatalogEntryJson, or "null". */
   catalogEntry(slug: string): string;
-  /** The slug (a JSON string) of the first entry of `kind` whose spec equals the given one, or "null". */
+  /** The slug (a JSON string) of the first entry of `kind` whose settings equal the given ones, or "null". */
   catalogSlugWithSpec(kind: string, specJson: string): string;
   /** The offer shown for an entry and its price in UAH: {offer: CatalogOfferJson | null, price: number | null}. */
   catalogOffer(slug: string): string;
