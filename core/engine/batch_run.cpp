@@ -8,6 +8,7 @@
 
 #include "engine/rounding.h"
 #include "engine/simulation.h"
+#include "engine/solar.h"
 #include "engine/source_records.h"
 
 namespace tarvel::engine {
@@ -138,8 +139,23 @@ double Simulation::nextChangeS() const {
         if (rate > 0) consider(now + g->fuelL / rate * 3600);
       }
     }
+    if (state_.batteries[s]) {
+      if (const auto limit = batteryLimitS(static_cast<int>(s))) consider(now + *limit);
+    }
+    if (src.type == "solar") {
+      const double sun = now + state_.sunOffsetS;
+      const double change = nextSolarChangeS(src, sun);
+      if (std::isfinite(change)) consider(now + (change - sun));
+    }
     if (const auto& st = state_.stations[s]) {
       consider(st->restoreAtS);
+      // An empty solar hybrid restarts once its charger has brought the bank back to 10 %.
+      if (src.type == "inverter" && src.spec && src.spec->pvMaxW && st->mode == "empty" && st->socPercent < 10 &&
+          !e.dc.empty() && e.dc[s] && !e.inverterFlow.empty() && e.inverterFlow[s].batteryW < 0) {
+        double wh = 0;
+        for (int b : e.dc[s]->batteries) wh += batteryWh(*plan_.sources[b].record);
+        consider(now + (10 - st->socPercent) / 100 * wh * 3600 / -e.inverterFlow[s].batteryW);
+      }
       const double capacityWh = src.spec ? src.spec->capacityWh.value_or(0) : 0;
       if (src.type == "power_station" && capacityWh > 0) {
         const StationOutput out = stationOutputOf(src, *st);
@@ -164,6 +180,10 @@ void Simulation::skip(double d) {
     const double outputW = e.sourcePowerW[s];
     if (auto& g = state_.generators[s]; g && g->mode == "running") {
       g->fuelL = std::max(0.0, g->fuelL - fuelRateLPerH(src, outputW) * d / 3600);
+    }
+    if (auto& b = state_.batteries[s]; b && !b->bmsOff && !e.batteryFlowW.empty()) {
+      const double wh = batteryWh(src);
+      if (wh > 0) b->socPercent = std::clamp(b->socPercent - e.batteryFlowW[s] * d / 3600 / wh * 100, 0.0, 100.0);
     }
     if (auto& st = state_.stations[s]; st && src.type == "power_station") {
       const double capacityWh = src.spec ? src.spec->capacityWh.value_or(0) : 0;

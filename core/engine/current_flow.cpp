@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <limits>
+
 #include "engine/electrical.h"
+#include "engine/inverter_balance.h"
 #include "engine/source_records.h"
 
 namespace tarvel::engine {
@@ -13,6 +16,11 @@ namespace {
 constexpr double kMinSupplyV = 50;  // below this a feed reaches nets but supplies no load
 
 }  // namespace
+
+double batteryWh(const Source& battery) {
+  if (!battery.spec) return 0;
+  return battery.spec->voltageV.value_or(0) * battery.spec->capacityAh.value_or(0);
+}
 
 const Supply* ElectricalSolver::supplyBetween(int lTerminal, int nTerminal, int excludeSource) {
   if (lTerminal < 0 || nTerminal < 0) return nullptr;
@@ -76,6 +84,11 @@ void ElectricalSolver::flow(const SolveInputs& in) {
   Electrical& r = result_;
   r.loads.clear();
   r.applianceFirstLoad.assign(in.document->appliances.size(), -1);
+  const std::size_t sources = in.plan->sources.size();
+  r.batteryFlowW.assign(sources, 0);
+  r.solarTakenW.assign(sources, 0);
+  r.inverterFlow.assign(sources, {});
+  dcEdgeFlows_.clear();
   addApplianceLoads(in);
   addStationInputLoads(in);
   addGridTieGeneration(in);
@@ -148,8 +161,7 @@ void ElectricalSolver::addApplianceLoads(const SolveInputs& in) {
 
 // Power stations, hybrid inverters and stabilizers draw what their output delivers (and their
 // charging) from their input supply, downstream stations first so that a station's output load is
-// complete before its own input load is added. Single-phase stations only; the hybrid inverter's
-// solar and battery balance is left to its bank and draws like a power station in bypass.
+// complete before its own input load is added.
 void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
   Electrical& r = result_;
   const NetworkPlan& plan = *in.plan;
@@ -169,11 +181,13 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
     std::string port;      // ac_in or gen
   };
   std::vector<Pending> remaining;
+  std::vector<int> inverters;
   for (std::size_t i = 0; i < plan.sources.size(); ++i) {
     const Source& s = *plan.sources[i].record;
     const auto& phases = plan.sources[i].phases;
     if (!isStationType(s.type) || !st.stations[i] || phases.empty()) continue;
     const int si = static_cast<int>(i);
+    if (s.type == "inverter") inverters.push_back(si);
     std::string port = "ac_in";
     const Supply* supply = supplyBetween(plan.terminal(s.id + ":ac_in." + phases.front()), plan.terminal(s.id + ":ac_in.N"));
     if (!supply && s.type == "inverter" && s.spec && s.spec->generatorInput.value_or(false)) {
@@ -205,98 +219,159 @@ void ElectricalSolver::addStationInputLoads(const SolveInputs& in) {
     }
     const Pending p = *next;
     remaining.erase(next);
-    const Source& s = *plan.sources[p.station].record;
-    const StationOutput out = stationOutputOf(s, *st.stations[p.station]);
-    double outputW = 0;
-    Phasor outputPhasor;
-    int outputPhase = 0;
-    if (out.outputOn) {
-      for (const Load& l : r.loads) {
-        if (l.source != p.station) continue;
-        outputW += l.powerW;
-        outputPhasor += l.phasor;
-        outputPhase = l.phase;
-      }
-    }
-    if (plan.sources[p.station].phases.size() == 3) {
-      addThreePhaseStationInput(in, p.station, p.port, out);
-      continue;
-    }
-    const double k = s.type == "stabilizer" && s.spec && s.spec->efficiency.value_or(1) > 0 ? 1 / s.spec->efficiency.value_or(1) : 1;
-    const double f = out.passthrough ? k : 0;
-    const double power = outputW * f + out.chargingW;
-    r.stationInputW[p.station] = power;
-    if (power <= 1e-9) continue;
-    const double scale = f * in.nominalV / p.supply->voltageV;
-    Load load;
-    load.kind = LoadKind::Station;
-    load.owner = p.station;
-    load.source = p.supply->source;
-    load.powerW = power;
-    // The output current seen from the input: back into the station's own frame, then onto the
-    // phase that feeds it, plus the charger's in-phase draw.
-    load.phasor = rotateToPhase(rotateToPhase(outputPhasor, -outputPhase), p.supply->phase) * scale;
-    load.phasor += phasorAt(out.chargingW / p.supply->voltageV, 1, p.supply->phase);
-    load.currentA = load.phasor.magnitude();
-    load.phase = p.supply->phase;
-    load.supply = p.supply;
-    r.loads.push_back(load);
+    drawOnInput(in, p.station, p.port, p.supply);
+  }
+  // Inverters with nothing on their input still balance solar against battery.
+  for (int i : inverters) {
+    if (r.stationFeeder[i] < 0) drawOnInput(in, i, "ac_in", nullptr);
   }
 }
 
-// A three-phase station draws on each input phase that has a supply: its share of the output, by the
-// phase output currents (a third each when there is none), plus a third of its charging. Its
-// efficiency is not applied on this path.
-void ElectricalSolver::addThreePhaseStationInput(const SolveInputs& in, int station, const std::string& port,
-                                                 const StationOutput& out) {
+// What a station's output delivers, as one sum and per phase.
+ElectricalSolver::StationDraw ElectricalSolver::outputOf(int station, bool outputOn) const {
+  StationDraw d;
+  if (!outputOn) return d;
+  for (const Load& l : result_.loads) {
+    if (l.source != station || l.phase < 0 || l.phase > 2) continue;
+    d.powerW += l.powerW;
+    d.phasor += l.phasor;
+    d.phase = l.phase;
+    d.phases[l.phase] += l.phasor;
+  }
+  return d;
+}
+
+// The loads a station puts on its input supply: the share f of its output current seen through
+// it (back into the station's own frame, then onto the phase that feeds it) plus an extra
+// in-phase power X (charging; for an inverter, charging less export).
+void ElectricalSolver::drawOnInput(const SolveInputs& in, int station, const std::string& port, const Supply* supply) {
   Electrical& r = result_;
   const NetworkPlan& plan = *in.plan;
   const Source& s = *plan.sources[station].record;
-  double outputW = 0;
-  std::array<Phasor, 3> phaseOut{};
-  if (out.outputOn) {
-    for (const Load& l : r.loads) {
-      if (l.source != station || l.phase < 0 || l.phase > 2) continue;
-      outputW += l.powerW;
-      phaseOut[l.phase] += l.phasor;
-    }
+  const StationOutput out = stationOutputOf(s, *in.state->stations[station]);
+  const StationDraw o = outputOf(station, out.outputOn);
+  const bool threePhase = plan.sources[station].phases.size() == 3;
+  double f = 0;
+  double f3 = 0;  // a three-phase station's share: its efficiency is not applied on that path
+  double extraW = 0;
+  if (s.type == "inverter") {
+    const BalanceResult b = balanceInverter(in, station, out, o.powerW, supply, port);
+    if (!supply || std::abs(b.gridW) <= 1e-9) return;
+    f = f3 = o.powerW > 0 ? b.gridToLoadW / o.powerW : 0;
+    extraW = b.gridW - b.gridToLoadW;
+  } else {
+    const double eff = s.spec ? s.spec->efficiency.value_or(1) : 1;
+    const double k = s.type == "stabilizer" && eff > 0 ? 1 / eff : 1;
+    f = out.passthrough ? k : 0;
+    f3 = out.passthrough ? 1 : 0;
+    extraW = out.chargingW;
+  }
+  auto add = [&](const Supply* sup, double power, const Phasor& outputPhasor, int outputPhase, double scale, double extra) {
+    Load load;
+    load.kind = power < 0 ? LoadKind::Generation : LoadKind::Station;
+    load.owner = station;
+    load.source = sup->source;
+    load.powerW = power;
+    load.phasor = rotateToPhase(rotateToPhase(outputPhasor, -outputPhase), sup->phase) * (scale * in.nominalV / sup->voltageV);
+    load.phasor += phasorAt(extra / sup->voltageV, 1, sup->phase);
+    load.currentA = load.phasor.magnitude();
+    load.phase = sup->phase;
+    load.supply = sup;
+    r.loads.push_back(load);
+  };
+  if (!threePhase) {
+    const double power = o.powerW * f + extraW;
+    if (s.type != "inverter") r.stationInputW[station] = power;
+    if (std::abs(power) <= 1e-9) return;
+    add(supply, power, o.phasor, o.phase, f, extraW);
+    return;
   }
   double currents = 0;
-  for (const Phasor& ph : phaseOut) currents += ph.magnitude();
-  const double f = out.passthrough ? 1 : 0;
-  const double extraW = out.chargingW / 3;
+  for (const Phasor& ph : o.phases) currents += ph.magnitude();
   double total = 0;
   for (int c = 0; c < 3; ++c) {
     const std::string phase = "L" + std::to_string(c + 1);
-    const Supply* supply = supplyBetween(plan.terminal(s.id + ":" + port + "." + phase), plan.terminal(s.id + ":" + port + ".N"));
-    if (!supply || supply->shorted || supply->source == station) continue;
-    const double share = currents > 0 ? phaseOut[c].magnitude() / currents : 1.0 / 3;
-    const double power = f * outputW * share + extraW;
-    if (power < 1e-9) continue;
+    const Supply* sup = supplyBetween(plan.terminal(s.id + ":" + port + "." + phase), plan.terminal(s.id + ":" + port + ".N"));
+    if (!sup || sup->shorted || sup->source == station) continue;
+    const double share = currents > 0 ? o.phases[c].magnitude() / currents : 1.0 / 3;
+    const double power = f3 * o.powerW * share + extraW / 3;
+    if (std::abs(power) < 1e-9) continue;
     total += power;
-    Load load;
-    load.kind = LoadKind::Station;
-    load.owner = station;
-    load.source = supply->source;
-    load.powerW = power;
-    load.phasor = rotateToPhase(rotateToPhase(phaseOut[c], -c), supply->phase) * (f * in.nominalV / supply->voltageV);
-    load.phasor += phasorAt(extraW / supply->voltageV, 1, supply->phase);
-    load.currentA = load.phasor.magnitude();
-    load.phase = supply->phase;
-    load.supply = supply;
-    r.loads.push_back(load);
+    add(sup, power, o.phases[c], c, f3, extraW / 3);
   }
-  r.stationInputW[station] = total;
+  if (s.type != "inverter") r.stationInputW[station] = total;
 }
 
-void ElectricalSolver::addGridTieGeneration(const SolveInputs&) {
-  // Producing grid-tie inverters feed back into their supply as negative loads here. This stage
-  // adds no loads yet.
+// Runs a hybrid inverter's balance and records where its power went; the solar it uses is taken
+// from its strings.
+BalanceResult ElectricalSolver::balanceInverter(const SolveInputs& in, int station, const StationOutput& out,
+                                                double outputW, const Supply* supply, const std::string& port) {
+  Electrical& r = result_;
+  const Source& s = *in.plan->sources[station].record;
+  const bool onGenerator = supply && port == "gen";
+  BalanceInputs b;
+  b.mode = onGenerator ? "backup" : out.inverterMode;
+  b.loadW = outputW;
+  b.solarW = s.spec && s.spec->pvMaxW ? std::min(solarInputW_[station], *s.spec->pvMaxW) : 0;
+  b.efficiency = s.spec ? s.spec->inverterEfficiency.value_or(1) : 1;
+  b.chargeLimitW = out.canCharge && s.spec ? s.spec->acChargeMaxW.value_or(0) : 0;
+  b.canDischarge = out.canDischarge;
+  b.gridPresent = supply && out.passthrough;
+  b.exportLimitW = onGenerator ? 0 : (s.spec ? s.spec->exportLimitW.value_or(std::numeric_limits<double>::infinity())
+                                             : std::numeric_limits<double>::infinity());
+  const BalanceResult res = inverterBalance(b);
+  drawSolar(station, res.solarUsedW);
+  InverterFlow& flow = r.inverterFlow[station];
+  flow.pvW = res.solarUsedW;
+  flow.batteryW = res.batteryW;
+  flow.exportW = res.exportW;
+  flow.gridW = supply ? res.gridW : 0;
+  flow.onGenerator = onGenerator;
+  r.stationInputW[station] = flow.gridW;
+  return res;
 }
 
-void ElectricalSolver::addDcFlows(const SolveInputs&) {
-  // Battery banks of hybrid inverters split their power among batteries and route DC currents
-  // here. This stage adds no flows yet.
+// Each string gives its share of the power drawn in proportion to what it has; its current runs
+// along its paths to the input.
+void ElectricalSolver::drawSolar(int input, double powerW) {
+  if (powerW <= 0) return;
+  const auto& taps = solarTaps_[input];
+  double available = 0;
+  for (const SolarTap& t : taps) available += dcSources_[t.string].availableW;
+  if (available <= 0) return;
+  for (const SolarTap& t : taps) {
+    const DcSource& string = dcSources_[t.string];
+    const double share = powerW * string.availableW / available;
+    result_.solarTakenW[string.source] += share;
+    const double current = string.voltageV > 0 ? share / string.voltageV : 0;
+    for (int e : t.edges) dcEdgeFlows_.emplace_back(e, current);
+  }
+}
+
+// The bank's power is shared by energy content; each battery's current runs along its paths.
+void ElectricalSolver::addDcFlows(const SolveInputs& in) {
+  Electrical& r = result_;
+  const NetworkPlan& plan = *in.plan;
+  for (std::size_t i = 0; i < r.dc.size(); ++i) {
+    if (!r.dc[i]) continue;
+    BatteryBank& bank = *r.dc[i];
+    const double power = r.inverterFlow[i].batteryW;
+    bank.powerW = power;
+    bank.currentA = bank.voltageV > 0 ? power / bank.voltageV : 0;
+    double totalWh = 0;
+    for (int b : bank.batteries) totalWh += batteryWh(*plan.sources[b].record);
+    if (totalWh <= 0 || std::abs(power) <= 1e-12) continue;
+    for (const DcRoute& route : bankRoutes_[i]) {
+      const Source& battery = *plan.sources[route.battery].record;
+      const double share = power * batteryWh(battery) / totalWh;
+      r.batteryFlowW[route.battery] += share;
+      const double v = battery.spec ? battery.spec->voltageV.value_or(0) : 0;
+      const double current = v > 0 ? std::abs(share) / v : 0;
+      for (const auto& [edges, part] : route.paths) {
+        for (int e : edges) dcEdgeFlows_.emplace_back(e, current * part);
+      }
+    }
+  }
 }
 
 namespace {
@@ -318,7 +393,8 @@ bool sameLoads(const std::vector<Load>& a, const std::vector<Load>& b) {
 
 void ElectricalSolver::routeLoads(const SolveInputs& in) {
   Electrical& r = result_;
-  if (routedEnergisation_ == energisations_ && sameLoads(r.loads, routedLoads_)) {
+  if (routedEnergisation_ == energisations_ && sameLoads(r.loads, routedLoads_) && dcEdgeFlows_ == routedDcFlows_ &&
+      r.batteryFlowW == routedBatteryFlowW_ && r.solarTakenW == routedSolarTakenW_) {
     r.loads = routedLoads_;  // with their voltages
     return;
   }
@@ -357,6 +433,22 @@ void ElectricalSolver::routeLoads(const SolveInputs& in) {
     for (const Phasor& p : sourcePhaseSum_[s]) largest = std::max(largest, p.magnitude());
     r.sourceCurrent[s] = largest;
   }
+  // Direct currents add as plain magnitudes; DC sources report the power taken from them.
+  for (const auto& [e, current] : dcEdgeFlows_) r.edgeCurrent[e] += current;
+  for (std::size_t s = 0; s < sources; ++s) {
+    const Source& src = *plan.sources[s].record;
+    const double v = src.spec ? src.spec->voltageV.value_or(0) : 0;
+    if (src.type == "battery") {
+      r.sourcePowerW[s] = r.batteryFlowW[s];
+      r.sourceCurrent[s] = v > 0 ? std::abs(r.batteryFlowW[s]) / v : 0;
+    } else if (src.type == "solar") {
+      r.sourcePowerW[s] = r.solarTakenW[s];
+      r.sourceCurrent[s] = v > 0 ? r.solarTakenW[s] / v : 0;
+    } else if (src.type == "pv_inverter" && r.pvInverters[s].outputW > 0) {
+      r.sourcePowerW[s] = r.pvInverters[s].outputW;
+      r.sourceCurrent[s] = std::max(r.sourceCurrent[s], r.pvInverters[s].outputW / in.nominalV);
+    }
+  }
   for (const Short& sh : r.shorts) {
     for (int e : sh.pathFromFault) r.edgeCurrent[e] += sh.currentA;
     r.sourceCurrent[sh.source] += sh.currentA;
@@ -383,6 +475,9 @@ void ElectricalSolver::routeLoads(const SolveInputs& in) {
   }
   routedLoads_ = r.loads;
   routedEnergisation_ = energisations_;
+  routedDcFlows_ = dcEdgeFlows_;
+  routedBatteryFlowW_ = r.batteryFlowW;
+  routedSolarTakenW_ = r.solarTakenW;
 }
 
 }  // namespace tarvel::engine

@@ -35,6 +35,7 @@ void Simulation::designChecks(std::vector<Diagnostic>& out) const {
   }
 
   circuitChecks(out);
+  dcChecks(out);
 }
 
 }  // namespace tarvel::engine

@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "engine/diagnostic.h"
 #include "engine/engine_state.h"
+#include "engine/inverter_balance.h"
 #include "engine/phasor.h"
 #include "engine/search_tree.h"
 #include "engine/topology.h"
@@ -23,6 +24,9 @@
 namespace tarvel::engine {
 
 struct StationOutput;
+
+// A battery's energy content in Wh: its voltage times its capacity.
+double batteryWh(const Source& battery);
 
 // One AC voltage source per phase of a running source.
 struct Feed {
@@ -93,6 +97,35 @@ struct LineSource {
   std::vector<int> path;
 };
 
+// A hybrid inverter's battery bank as its DC wiring forms it.
+struct BatteryBank {
+  std::vector<int> batteries;  // source indices, highest positive potential first
+  double voltageV = 0;         // at the inverter
+  int series = 0;              // batteries crossed from the inverter's positive to its negative
+  std::optional<int> parallel;  // strings in parallel, when the bank divides evenly
+  double powerW = 0;           // positive discharging
+  double currentA = 0;
+  // For each battery whose positive sits at the inverter's positive: the DC path between them.
+  std::vector<std::pair<int, std::vector<int>>> plusPaths;
+};
+
+// Grid-tie inverter status: producing, no_grid, islanding or standby.
+struct PvInverterStatus {
+  std::string status = "standby";
+  double availableW = 0;  // solar power on its input
+  double outputW = 0;
+  int feeder = -1;  // the grid it feeds when producing
+};
+
+// Where a hybrid inverter's power comes from and goes to in this solve.
+struct InverterFlow {
+  double pvW = 0;       // solar power used
+  double batteryW = 0;  // positive discharging
+  double exportW = 0;
+  double gridW = 0;     // drawn from its input, negative when exporting
+  bool onGenerator = false;
+};
+
 struct Electrical {
   // Energisation: fixed while the topology and the feeds stay the same.
   std::vector<Feed> feeds;                      // registered ones, in registration order
@@ -118,6 +151,14 @@ struct Electrical {
   std::vector<double> stationInputW;  // per source: what a station draws from its input
   std::vector<int> stationFeeder;     // per source: the source feeding a station's input, -1 when none
   std::vector<Diagnostic> sourceLoops;  // SOURCE_LOOP findings of the last current flow
+
+  // DC side: per source index.
+  std::vector<std::optional<BatteryBank>> dc;  // hybrid inverters with a usable bank
+  std::vector<double> batteryFlowW;            // batteries, positive discharging
+  std::vector<double> solarAvailableW;         // solar strings
+  std::vector<double> solarTakenW;             // solar strings
+  std::vector<PvInverterStatus> pvInverters;   // grid-tie inverters
+  std::vector<InverterFlow> inverterFlow;      // hybrid inverters
 
   bool energised(int net) const { return net >= 0 && !energizedBy[net].empty(); }
 };
@@ -151,21 +192,37 @@ class ElectricalSolver {
   void energise(const SolveInputs& in, std::vector<Feed> feeds);
   void registerFeeds(const SolveInputs& in);
   void findShorts(const SolveInputs& in);
+  int registerFeed(const Feed& feed, const SolveInputs& in);
   void registerDcSources(const SolveInputs& in);
+  void findSeriesLoops(const SolveInputs& in);
+  void applyDcPotentials(const SolveInputs& in);
   void checkBackfeed(const SolveInputs& in);
+  void findSolarInputs(const SolveInputs& in);
   void registerGridTieInverters(const SolveInputs& in);
+  void findBanks(const SolveInputs& in);
   void findLineSources(const SolveInputs& in);
   void findEarth(const SolveInputs& in);
 
   void flow(const SolveInputs& in);
   void addApplianceLoads(const SolveInputs& in);
-  void addThreePhaseStationInput(const SolveInputs& in, int station, const std::string& port, const StationOutput& out);
   void addStationInputLoads(const SolveInputs& in);
+  struct StationDraw {
+    double powerW = 0;
+    Phasor phasor;  // on its first output phase
+    int phase = 0;
+    std::array<Phasor, 3> phases{};
+  };
+  StationDraw outputOf(int station, bool outputOn) const;
+  void drawOnInput(const SolveInputs& in, int station, const std::string& port, const Supply* supply);
+  BalanceResult balanceInverter(const SolveInputs& in, int station, const StationOutput& out, double outputW,
+                                const Supply* supply, const std::string& port);
+  void drawSolar(int input, double powerW);
   void addGridTieGeneration(const SolveInputs& in);
   void addDcFlows(const SolveInputs& in);
   void routeLoads(const SolveInputs& in);
 
   Short shortAlongPath(const Feed& feed, int feedIndex, int towardsNet, const SolveInputs& in);
+  Short shortOnTree(const SearchTree& tree, int rootNet, int towardsNet, double voltageV, double impedanceOhm) const;
   Short shortBetweenPhases(const Feed& e, int ei, const Feed& t, bool outOfSync, const SolveInputs& in);
   double pathResistance(const std::vector<int>& path) const;
 
@@ -189,6 +246,39 @@ class ElectricalSolver {
   std::vector<const SearchTree*> neutralTrees_;  // per registered feed
   std::vector<int> feedLNet_, feedNNet_;
   std::vector<Feed> lastFeeds_;
+  // What the DC side registers with: per source, a solar string's available power, a battery's
+  // voltage (-1 when its BMS has cut it off), NaN for any other source.
+  std::vector<double> dcInputs(const SolveInputs& in) const;
+  std::vector<double> lastDc_;
+  // Solar strings and batteries on their DC wiring.
+  struct DcSource {
+    int source = -1;
+    bool battery = false;
+    double voltageV = 0;
+    double availableW = 0;
+    int plusNet = -1, minusNet = -1;
+    const SearchTree* plus = nullptr;
+    const SearchTree* minus = nullptr;
+  };
+  std::vector<DcSource> dcSources_;
+  // Per source with a solar input (hybrid inverter `pv`, grid-tie inverter): the strings that
+  // reach it and the DC paths their current takes.
+  struct SolarTap {
+    int string = -1;  // index into dcSources_
+    std::vector<int> edges;
+  };
+  std::vector<std::vector<SolarTap>> solarTaps_;
+  std::vector<double> solarInputW_;  // per source: solar power available on its input
+  // Per bank battery: the DC paths its current is routed along, with the share each carries.
+  struct DcRoute {
+    int battery = -1;
+    std::vector<std::pair<std::vector<int>, double>> paths;
+  };
+  std::vector<std::vector<DcRoute>> bankRoutes_;  // per source
+  std::vector<std::pair<int, double>> dcEdgeFlows_;  // DC currents of this solve, by edge
+  std::vector<std::pair<int, double>> routedDcFlows_;
+  std::vector<double> routedBatteryFlowW_;
+  std::vector<double> routedSolarTakenW_;
   std::unordered_map<std::string, int> parallelGroups_;
   bool energised_ = false;
   bool groupsKnown_ = false;

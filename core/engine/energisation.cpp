@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/electrical.h"
+#include "engine/solar.h"
 #include "engine/source_records.h"
 
 namespace tarvel::engine {
@@ -69,7 +70,9 @@ const Electrical& ElectricalSolver::solve(const SolveInputs& in) {
     energised_ = false;
   }
   std::vector<Feed> feeds = computeFeeds(in);
-  if (!energised_ || feeds != lastFeeds_) {
+  std::vector<double> dc = dcInputs(in);
+  if (!energised_ || feeds != lastFeeds_ || dc != lastDc_) {
+    lastDc_ = std::move(dc);
     energise(in, std::move(feeds));
     energised_ = true;
   }
@@ -149,6 +152,21 @@ std::vector<Feed> ElectricalSolver::computeFeeds(const SolveInputs& in) {
   return feeds;
 }
 
+std::vector<double> ElectricalSolver::dcInputs(const SolveInputs& in) const {
+  const NetworkPlan& plan = *in.plan;
+  const EngineState& st = *in.state;
+  std::vector<double> out(plan.sources.size(), 0);
+  for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+    const Source& s = *plan.sources[i].record;
+    if (s.type == "solar") {
+      out[i] = solarPowerW(s, st.timeS + st.sunOffsetS, st.cloudPercent[i]);
+    } else if (s.type == "battery" && st.batteries[i]) {
+      out[i] = st.batteries[i]->bmsOff ? -1 : (s.spec ? s.spec->voltageV.value_or(0) : 0);
+    }
+  }
+  return out;
+}
+
 void ElectricalSolver::energise(const SolveInputs& in, std::vector<Feed> feeds) {
   lastFeeds_ = std::move(feeds);
   supplies_.clear();
@@ -167,50 +185,74 @@ void ElectricalSolver::energise(const SolveInputs& in, std::vector<Feed> feeds) 
   neutralTrees_.clear();
   feedLNet_.clear();
   feedNNet_.clear();
+  dcSources_.clear();
+  const std::size_t sources = in.plan->sources.size();
+  r.dc.assign(sources, std::nullopt);
+  r.pvInverters.assign(sources, {});
+  r.solarAvailableW.assign(sources, 0);
+  solarTaps_.assign(sources, {});
+  bankRoutes_.assign(sources, {});
 
   registerFeeds(in);
   findShorts(in);
   registerDcSources(in);
+  findSeriesLoops(in);
+  applyDcPotentials(in);
   checkBackfeed(in);
+  findSolarInputs(in);
   registerGridTieInverters(in);
+  findBanks(in);
   findLineSources(in);
   findEarth(in);
 }
 
 void ElectricalSolver::registerFeeds(const SolveInputs& in) {
+  for (const Feed& f : lastFeeds_) registerFeed(f, in);
+}
+
+// Grows the feed's phase and neutral trees and marks what they reach; -1 when a terminal is
+// not in the network.
+int ElectricalSolver::registerFeed(const Feed& f, const SolveInputs& in) {
   Electrical& r = result_;
-  for (const Feed& f : lastFeeds_) {
-    const int lNet = topology_->netOfTerminal(f.lTerminal);
-    const int nNet = topology_->netOfTerminal(f.nTerminal);
-    if (lNet < 0 || nNet < 0) continue;
-    const int index = static_cast<int>(r.feeds.size());
-    r.feeds.push_back(f);
-    const SearchTree& phase = tree(lNet);
-    const SearchTree& neutral = tree(nNet);
-    phaseTrees_.push_back(&phase);
-    neutralTrees_.push_back(&neutral);
-    feedLNet_.push_back(lNet);
-    feedNNet_.push_back(nNet);
-    for (int net : phase.order) {
-      addUnique(r.energizedBy[net], f.source);
-      r.netVoltage[net] = f.voltageV;
-      if (r.netPhase[net] < 0) r.netPhase[net] = f.phase;
-    }
-    for (int net : neutral.order) addUnique(r.neutralOf[net], f.source);
-    if (phase.reaches(nNet)) r.shorts.push_back(shortAlongPath(r.feeds[index], index, nNet, in));
+  const int lNet = topology_->netOfTerminal(f.lTerminal);
+  const int nNet = topology_->netOfTerminal(f.nTerminal);
+  if (lNet < 0 || nNet < 0) return -1;
+  const int index = static_cast<int>(r.feeds.size());
+  r.feeds.push_back(f);
+  const SearchTree& phase = tree(lNet);
+  const SearchTree& neutral = tree(nNet);
+  phaseTrees_.push_back(&phase);
+  neutralTrees_.push_back(&neutral);
+  feedLNet_.push_back(lNet);
+  feedNNet_.push_back(nNet);
+  for (int net : phase.order) {
+    addUnique(r.energizedBy[net], f.source);
+    r.netVoltage[net] = f.voltageV;
+    if (r.netPhase[net] < 0) r.netPhase[net] = f.phase;
   }
+  for (int net : neutral.order) addUnique(r.neutralOf[net], f.source);
+  if (phase.reaches(nNet)) r.shorts.push_back(shortAlongPath(r.feeds[index], index, nNet, in));
+  return index;
 }
 
 Short ElectricalSolver::shortAlongPath(const Feed& feed, int feedIndex, int towardsNet, const SolveInputs&) {
-  std::vector<int> path = phaseTrees_[feedIndex]->pathTo(*topology_, towardsNet);
+  Short s = shortOnTree(*phaseTrees_[feedIndex], feedLNet_[feedIndex], towardsNet, feed.voltageV, feed.impedanceOhm);
+  s.source = feed.source;
+  s.feed = feedIndex;
+  return s;
+}
+
+// A source's outgoing conductor meeting its return: the fault point is where the run of supply
+// conductors from the source ends; the rest of the path is the way back.
+Short ElectricalSolver::shortOnTree(const SearchTree& tree, int rootNet, int towardsNet, double voltageV,
+                                    double impedanceOhm) const {
+  std::vector<int> path = tree.pathTo(*topology_, towardsNet);
   std::reverse(path.begin(), path.end());  // source to fault
   std::size_t run = 0;
   while (run < path.size() && carriesSupply(topology_->planEdge(path[run]).conductor)) ++run;
   Short s;
-  s.source = feed.source;
-  s.feed = feedIndex;
-  s.net = walk(*topology_, feedLNet_[feedIndex], path, run);
-  s.currentA = feed.voltageV / std::max(feed.impedanceOhm + pathResistance(path), kMinLoopOhm);
+  s.net = walk(*topology_, rootNet, path, run);
+  s.currentA = voltageV / std::max(impedanceOhm + pathResistance(path), kMinLoopOhm);
   s.pathFromFault = splitAtFault(path, run);
   return s;
 }
@@ -285,11 +327,6 @@ void ElectricalSolver::findShorts(const SolveInputs& in) {
   }
 }
 
-void ElectricalSolver::registerDcSources(const SolveInputs&) {
-  // Solar strings, batteries and the series loops and potentials of their DC wiring join the
-  // solve here. This stage registers nothing yet: DC sources do not energise nets.
-}
-
 void ElectricalSolver::checkBackfeed(const SolveInputs& in) {
   Electrical& r = result_;
   const NetworkPlan& plan = *in.plan;
@@ -344,11 +381,6 @@ void ElectricalSolver::checkBackfeed(const SolveInputs& in) {
     params["sources"] = std::move(sources);
     r.diagnostics.push_back(makeDiagnostic("BACKFEED", "error", std::move(params), std::move(targets), *in.lineNames));
   }
-}
-
-void ElectricalSolver::registerGridTieInverters(const SolveInputs&) {
-  // Grid-tie inverters decide here whether they produce, wait for the grid or island. This stage
-  // registers nothing yet: a grid-tie inverter neither feeds nor islands.
 }
 
 void ElectricalSolver::findLineSources(const SolveInputs& in) {

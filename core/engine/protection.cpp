@@ -95,6 +95,9 @@ double Simulation::sourceVoltageV(int source) const {
   for (const Feed& f : solver_.result().feeds) {
     if (f.source == source) return f.voltageV;
   }
+  // Batteries and solar strings are not AC feeds: their own voltage.
+  const Source& s = *plan_.sources[source].record;
+  if ((s.type == "battery" || s.type == "solar") && s.spec) return s.spec->voltageV.value_or(0);
   return 0;
 }
 

@@ -100,6 +100,7 @@ class Simulation final : private LineNames {
   void designChecks(std::vector<Diagnostic>& out) const;
   void circuitChecks(std::vector<Diagnostic>& out) const;
   void heatingChecks(std::vector<Diagnostic>& out) const;
+  void dcChecks(std::vector<Diagnostic>& out) const;
   std::vector<const Device*> pathDevices(int line) const;
   void stateDiagnostics(std::vector<Diagnostic>& out) const;
   // A current transformer joined to input `input` (1..3) of a meter through S1 and S2: `sign` -1
@@ -132,7 +133,13 @@ class Simulation final : private LineNames {
   bool transferStep(double dt);
   // Grid-tie inverter statuses noted after a tick (raising events on changes that matter).
   void noteGridTieStatus(bool raiseEvents);
-  void updateInverterBanks();
+  // The BMS of every battery, then its charge; reports whether anything changed.
+  bool batteryStep(double dt);
+  // Each hybrid inverter's bank: usable or not, and its charge. Reports a change that matters.
+  bool updateInverterBanks();
+  double bankCharge(const BatteryBank& bank) const;
+  std::optional<double> batteryLimitS(int battery) const;
+  std::optional<double> bankLimitS(int inverter) const;
   void setStationStartModes();
 
   // The one setter of device states used by commands: drops thermal memory and raises an event.
@@ -158,7 +165,8 @@ class Simulation final : private LineNames {
     std::optional<double> durationS;
     const Short* fault = nullptr;
   };
-  void raiseSourceOverload(int source, const std::string& cause, const SourceOverload& overload, double atS);
+  void raiseSourceOverload(int source, const std::string& cause, const SourceOverload& overload, double atS,
+                           bool withContributors = true);
   void setGeneratorMode(int source, const std::string& to, const std::string& reason);
   void startGenerator(int source, bool automatic);
   void stopGenerator(int source, bool automatic);
@@ -225,6 +233,7 @@ class Simulation final : private LineNames {
   mutable std::uint64_t ctLinksEnergisation_ = 0;
   mutable std::optional<std::vector<int>> connectedSurgeProtectors_;  // text of diagnostics_, written when first needed
   bool hadStateDiagnostics_ = false;
+  std::vector<std::string> gridTieStatus_;  // per source: the last status noted
 };
 
 }  // namespace tarvel::engine

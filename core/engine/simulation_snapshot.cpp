@@ -192,17 +192,32 @@ void Simulation::buildSnapshot() {
       rec["socPercent"] = r2(r.socPercent);
       const StationInput input = stationInput(static_cast<int>(i));
       rec["inputW"] = r2(e.stationInputW.empty() ? 0.0 : e.stationInputW[i]);
-      rec["chargingW"] = r2(input.feeder >= 0 ? out.chargingW : 0.0);
+      const bool inverter = src.type == "inverter";
+      const InverterFlow flow = inverter && !e.inverterFlow.empty() ? e.inverterFlow[i] : InverterFlow{};
+      if (inverter) rec["chargingW"] = r2(std::max(-flow.batteryW, 0.0));
+      else rec["chargingW"] = r2(input.feeder >= 0 ? out.chargingW : 0.0);
       std::optional<double> remaining;
       if (src.type == "power_station" && r.mode == "inverter" && output > 0 && src.spec) {
         const double eff = src.spec->inverterEfficiency.value_or(1) > 0 ? src.spec->inverterEfficiency.value_or(1) : 1;
         remaining = r.socPercent / 100 * src.spec->capacityWh.value_or(0) * 3600 / (output / eff);
-        remaining = std::floor(*remaining + 0.5);
+      } else if (inverter && r.mode == "inverter") {
+        remaining = bankLimitS(static_cast<int>(i));
       }
+      if (remaining) remaining = std::floor(*remaining + 0.5);
       rec["remainingS"] = nullOr(remaining);
-      if (src.type == "inverter" && src.spec && src.spec->pvMaxW) {
-        rec["pvW"] = 0;
-        rec["exportW"] = 0;
+      if (inverter && src.spec && src.spec->pvMaxW) {
+        rec["pvW"] = r2(flow.pvW);
+        rec["exportW"] = r2(flow.exportW);
+      }
+      if (inverter && flow.onGenerator) rec["onGenerator"] = true;
+      if (inverter && r.dcOk && !e.dc.empty() && e.dc[i]) {
+        const BatteryBank& bank = *e.dc[i];
+        Json b = Json::object();
+        b["voltageV"] = r2(bank.voltageV);
+        b["batteries"] = bank.batteries.size();
+        b["series"] = bank.series;
+        b["parallel"] = bank.parallel ? Json(*bank.parallel) : Json(nullptr);
+        rec["bank"] = std::move(b);
       }
       if (src.type == "stabilizer") {
         rec["inputVoltageV"] = r1(input.voltageV);
@@ -210,26 +225,32 @@ void Simulation::buildSnapshot() {
       }
     } else if (src.type == "battery") {
       const BatteryRecord& b = *state_.batteries[i];
+      const double flowW = e.batteryFlowW.empty() ? 0 : e.batteryFlowW[i];
+      const double voltage = src.spec ? src.spec->voltageV.value_or(0) : 0;
       rec["available"] = !b.bmsOff;
-      rec["currentA"] = current;
-      rec["outputW"] = r2(output);
+      rec["currentA"] = r2(voltage > 0 ? flowW / voltage : 0);
+      rec["outputW"] = r2(flowW);
       rec["mode"] = b.bmsOff ? "bms_off" : (b.socPercent <= 0 ? "empty" : "ok");
       rec["socPercent"] = r2(b.socPercent);
-      rec["chargingW"] = r2(std::max(-output, 0.0));
-      rec["remainingS"] = nullptr;
+      rec["chargingW"] = r2(std::max(-flowW, 0.0));
+      std::optional<double> remaining;
+      if (flowW > 0) remaining = batteryLimitS(static_cast<int>(i));
+      if (remaining) remaining = std::floor(*remaining + 0.5);
+      rec["remainingS"] = nullOr(remaining);
     } else if (src.type == "solar") {
-      const double available = solarPowerW(src, state_.timeS + state_.sunOffsetS, state_.cloudPercent[i]);
+      const double available = e.solarAvailableW.empty() ? 0 : e.solarAvailableW[i];
       rec["available"] = available > 0;
       rec["currentA"] = current;
       rec["outputW"] = r2(output);
       rec["availableW"] = r2(available);
       rec["cloudPercent"] = r2(state_.cloudPercent[i]);
     } else if (src.type == "pv_inverter") {
-      rec["available"] = false;
-      rec["currentA"] = 0;
-      rec["outputW"] = 0;
-      rec["mode"] = "standby";
-      rec["availableW"] = 0;
+      const PvInverterStatus status = e.pvInverters.empty() ? PvInverterStatus{} : e.pvInverters[i];
+      rec["available"] = status.outputW > 0;
+      rec["currentA"] = r2(status.outputW / nominalV_);
+      rec["outputW"] = r2(status.outputW);
+      rec["mode"] = status.status;
+      rec["availableW"] = r2(status.availableW);
     }
     s.sources.emplace_back(src.id, std::move(rec));
   }

@@ -1,9 +1,6 @@
-// The stages around the tick that belong to batteries and grid-tie inverters, the energy meters
-// and the diagnostics that follow from the state of devices and sources.
-//
-// Battery banks and grid-tie inverters do not react yet: their stages are in place and change
-// nothing. The other reactions live in protection, relays, auxiliary_relays, sources_generator,
-// sources_stations and transfer_switches.
+// The energy meters and the diagnostics that follow from the state of devices and sources. The
+// reactions of devices and sources live in protection, relays, auxiliary_relays,
+// sources_generator, sources_stations, sources_batteries and transfer_switches.
 #include <algorithm>
 #include <cmath>
 
@@ -12,10 +9,6 @@
 #include "engine/source_records.h"
 
 namespace tarvel::engine {
-
-void Simulation::noteGridTieStatus(bool) {}
-
-void Simulation::updateInverterBanks() {}
 
 void Simulation::integrateMeters(double dt) {
   if (dt <= 0) return;
@@ -30,6 +23,9 @@ void Simulation::integrateMeters(double dt) {
     meter.wh += std::max(p, 0.0) * h;
     meter.peakW = std::max(meter.peakW, p);
     if (src.type == "grid" && (p < 0 || meter.exportWh)) meter.exportWh = meter.exportWh.value_or(0) + std::max(-p, 0.0) * h;
+    if (src.type == "inverter" && src.spec && src.spec->pvMaxW && !e.inverterFlow.empty()) {
+      meter.pvWh = meter.pvWh.value_or(0) + e.inverterFlow[s].pvW * h;
+    }
     if (src.type == "power_station" && !e.stationInputW.empty()) {
       meter.inputWh = meter.inputWh.value_or(0) + e.stationInputW[s] * h;
     }

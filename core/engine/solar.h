@@ -8,4 +8,8 @@ namespace tarvel::engine {
 
 double solarPowerW(const Source& solar, double sunTimeS, double cloudPercent);
 
+// The sun time at which the string's power can next change: the next 5-minute boundary, or at
+// night the start of the sunrise slot. Infinity for a string that never gives power.
+double nextSolarChangeS(const Source& solar, double sunTimeS);
+
 }  // namespace tarvel::engine

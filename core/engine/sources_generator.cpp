@@ -90,7 +90,8 @@ Json Simulation::sourceContributors(int source) const {
   return contributorsOf(fed);
 }
 
-void Simulation::raiseSourceOverload(int source, const std::string& cause, const SourceOverload& o, double atS) {
+void Simulation::raiseSourceOverload(int source, const std::string& cause, const SourceOverload& o, double atS,
+                                     bool withContributors) {
   Json measured = Json::object();
   measured["currentA"] = r1(o.currentA);
   measured["ratedA"] = r1(o.ratedA);
@@ -108,7 +109,7 @@ void Simulation::raiseSourceOverload(int source, const std::string& cause, const
   fields["cause"] = cause;
   fields["measured"] = std::move(measured);
   fields["sourceId"] = plan_.sources[source].record->id;
-  fields["contributors"] = sourceContributors(source);
+  fields["contributors"] = withContributors ? sourceContributors(source) : Json::array();
   raise("source.overload", plan_.sources[source].record->id, std::move(fields));
   state_.events.back()["timeS"] = r3(atS);
 }

@@ -1,5 +1,6 @@
 // Power stations, hybrid inverters and stabilizers over time: following their input, overload
-// protection, the stabilizer's restore delay and the power station's own charge.
+// protection, the stabilizer's restore delay and the power station's own charge. Batteries and
+// the inverters' banks come first (sources_batteries).
 #include <algorithm>
 #include <cmath>
 
@@ -78,7 +79,9 @@ void Simulation::setStationStartModes() {
 bool Simulation::sourceStep(double dt) {
   const Electrical& e = solver_.result();
   const double t = state_.timeS;
-  bool changed = false;
+  // Batteries first: a BMS that opens takes its bank away from the inverter before it decides.
+  bool changed = batteryStep(dt);
+  if (updateInverterBanks()) changed = true;
   for (int s : sourceRoles_.stations) {
     StationRecord& r = *state_.stations[s];
     if (r.mode == "overload") continue;  // only a reset brings it back
