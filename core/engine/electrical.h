@@ -248,8 +248,9 @@ class ElectricalSolver {
   std::vector<Feed> lastFeeds_;
   // What the DC side registers with: per source, a solar string's available power, a battery's
   // voltage (-1 when its BMS has cut it off), NaN for any other source.
-  std::vector<double> dcInputs(const SolveInputs& in) const;
+  void dcInputs(const SolveInputs& in, std::vector<double>& out) const;
   std::vector<double> lastDc_;
+  std::vector<double> dcScratch_;
   // Solar strings and batteries on their DC wiring.
   struct DcSource {
     int source = -1;

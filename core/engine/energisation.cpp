@@ -70,9 +70,9 @@ const Electrical& ElectricalSolver::solve(const SolveInputs& in) {
     energised_ = false;
   }
   std::vector<Feed> feeds = computeFeeds(in);
-  std::vector<double> dc = dcInputs(in);
-  if (!energised_ || feeds != lastFeeds_ || dc != lastDc_) {
-    lastDc_ = std::move(dc);
+  dcInputs(in, dcScratch_);
+  if (!energised_ || feeds != lastFeeds_ || dcScratch_ != lastDc_) {
+    lastDc_.swap(dcScratch_);
     energise(in, std::move(feeds));
     energised_ = true;
   }
@@ -152,10 +152,10 @@ std::vector<Feed> ElectricalSolver::computeFeeds(const SolveInputs& in) {
   return feeds;
 }
 
-std::vector<double> ElectricalSolver::dcInputs(const SolveInputs& in) const {
+void ElectricalSolver::dcInputs(const SolveInputs& in, std::vector<double>& out) const {
   const NetworkPlan& plan = *in.plan;
   const EngineState& st = *in.state;
-  std::vector<double> out(plan.sources.size(), 0);
+  out.assign(plan.sources.size(), 0);
   for (std::size_t i = 0; i < plan.sources.size(); ++i) {
     const Source& s = *plan.sources[i].record;
     if (s.type == "solar") {
@@ -164,7 +164,6 @@ std::vector<double> ElectricalSolver::dcInputs(const SolveInputs& in) const {
       out[i] = st.batteries[i]->bmsOff ? -1 : (s.spec ? s.spec->voltageV.value_or(0) : 0);
     }
   }
-  return out;
 }
 
 void ElectricalSolver::energise(const SolveInputs& in, std::vector<Feed> feeds) {

@@ -174,6 +174,106 @@ TEST(LabRun, SkippingKeepsFuelChargeAndTripsOfTheTickByTickRun) {
   EXPECT_GE(trips, 1) << "running dry is a source overload";
 }
 
+// A solar hybrid on the grid: two 12.8 V 100 Ah batteries in series (2560 Wh, half charged), two
+// 430 W panels on its PV input, self-consumption with 300 W of export, a 400 W load behind it; and a
+// microinverter with its own panel on a grid circuit with a 100 W lamp. The sun rises at 06:00 and
+// the default outage takes the grid away from 08:00 to 12:00.
+engine::testing::Board solarBoard() {
+  auto panel = [](const std::string& id) {
+    return Json{{"id", id},
+                {"type", "solar"},
+                {"catalogRef", "solar.test"},
+                {"spec", Json{{"peakW", 430}, {"voltageV", 32}, {"panels", 1}, {"sunriseS", 21600}, {"sunsetS", 72000}}},
+                {"state", Json{{"cloudPercent", 0}}}};
+  };
+  auto battery = [](const std::string& id) {
+    return Json{{"id", id},
+                {"type", "battery"},
+                {"catalogRef", "battery.test"},
+                {"spec", Json{{"voltageV", 12.8}, {"capacityAh", 100}, {"maxDischargeA", 100}, {"internalResistanceOhm", 0.008}}},
+                {"state", Json{{"socPercent", 50}}}};
+  };
+  Json inverter{{"id", "inv"},
+                {"type", "inverter"},
+                {"catalogRef", "inverter.test"},
+                {"spec", Json{{"dcVoltageV", 24}, {"ratedOutputW", 3000}, {"surgeW", 6000}, {"acChargeMaxW", 1000},
+                              {"bypassMaxA", 32}, {"switchoverMs", 10}, {"inverterEfficiency", 0.95},
+                              {"neutralBonded", true}, {"pvMaxW", 2000}, {"mode", "self_consumption"},
+                              {"exportLimitW", 300}}}};
+  auto b = board()
+               .grid()
+               .rail(24)
+               .breaker("C16")
+               .with([&](Json& d) {
+                 for (Json s : {panel("pv1"), panel("pv2"), panel("pv3"), battery("b1"), battery("b2"), inverter}) {
+                   d["sources"].push_back(std::move(s));
+                 }
+               })
+               .wire("qf1:L.out", "inv:ac_in.L")
+               .wire("qf1:N.out", "inv:ac_in.N")
+               .wire("b1:DC+", "inv:dc.DC+")
+               .wire("b1:DC-", "b2:DC+")
+               .wire("b2:DC-", "inv:dc.DC-")
+               .wire("pv1:DC+", "inv:pv.DC+")
+               .wire("pv2:DC+", "inv:pv.DC+")
+               .wire("pv1:DC-", "inv:pv.DC-")
+               .wire("pv2:DC-", "inv:pv.DC-")
+               .feedFrom({{"L", "inv:ac_out.L"}, {"N", "inv:ac_out.N"}, {"PE", "grid:PE"}})
+               .breaker("C10")
+               .line(1.5, 10)
+               .appliance(400)
+               .feedFrom({{"L", "grid:L"}, {"N", "grid:N"}, {"PE", "grid:PE"}})
+               .breaker("C16")
+               .line(2.5, 10)
+               .appliance(100);
+  const std::string outlet = b.lastFixture();
+  return b
+      .with([&](Json& d) {
+        d["sources"].push_back(Json{{"id", "mi"},
+                                    {"type", "pv_inverter"},
+                                    {"catalogRef", "pv_inverter.test"},
+                                    {"fixtureId", outlet},
+                                    {"spec", Json{{"ratedOutputW", 800}, {"efficiency", 0.96}, {"antiIslanding", true}}}});
+      })
+      .wire("pv3:DC+", "mi:pv.DC+")
+      .wire("pv3:DC-", "mi:pv.DC-");
+}
+
+TEST(LabRun, SkippingKeepsSolarAndBatteryOfTheTickByTickRun) {
+  auto doc = solarBoard().document();
+  LabConfig config = defaultLabConfig(*doc);
+  const LabRunResult lab = runLab(*doc, config);
+  ASSERT_TRUE(lab.ok) << lab.error;
+
+  auto full = engine::Simulation::create(lab.document).simulation;
+  ASSERT_FALSE(full->loadScenario(kLabScenarioId));
+  const int b1 = full->plan().sourceIndex.at("b1");
+  double minSoc = 100;
+  double maxSoc = 0;
+  for (int step = 0; step < 480; ++step) {
+    full->advance(180);
+    minSoc = std::min(minSoc, full->state().batteries[b1]->socPercent);
+    maxSoc = std::max(maxSoc, full->state().batteries[b1]->socPercent);
+  }
+  const engine::MetersSnapshot& m = full->snapshot().meters;
+  // Solar changes every 5 minutes by day: a few hundred slots, still far from 864,000 ticks.
+  EXPECT_LT(lab.report.run.ticks, 30000u);
+  EXPECT_EQ(minSoc, 0) << "the bank carried the load until it was empty";
+  EXPECT_EQ(maxSoc, 100) << "the sun filled it again";
+
+  for (const char* id : {"pv1", "pv2", "pv3", "grid", "mi", "inv", "b1", "b2"}) {
+    const double ticked = findEntry(m.sources, std::string(id))->wh;
+    EXPECT_NEAR(findEntry(lab.report.meters.sources, std::string(id))->wh, ticked, ticked * 0.001 + 0.5) << id;
+  }
+  EXPECT_GT(findEntry(m.sources, std::string("pv3"))->wh, 0);
+  const double exported = findEntry(m.sources, std::string("grid"))->exportWh.value_or(0);
+  EXPECT_GT(exported, 0);
+  EXPECT_NEAR(findEntry(lab.report.meters.sources, std::string("grid"))->exportWh.value_or(0), exported, exported * 0.001 + 0.5);
+  EXPECT_NEAR(*findEntry(lab.report.meters.sources, std::string("inv"))->pvWh, *findEntry(m.sources, std::string("inv"))->pvWh, 1);
+  ASSERT_TRUE(lab.summary.minSoc);
+  EXPECT_NEAR(*lab.summary.minSoc, minSoc, 0.5);
+}
+
 TEST(LabRun, OutageScheduleSwitchesTheGridOnTheClock) {
   auto doc = fridgeBoard().document();
   LabConfig config = defaultLabConfig(*doc);
