@@ -10,7 +10,7 @@
 
 namespace tarvel::engine {
 
-void Simulation::dcChecks(std::vector<Diagnostic>& out) const {
+void Simulation::unprotectedBatteryChecks(std::vector<Diagnostic>& out) const {
   const Electrical& e = solver_.result();
   auto sourceId = [&](int s) -> const std::string& { return plan_.sources[s].record->id; };
 
@@ -29,7 +29,10 @@ void Simulation::dcChecks(std::vector<Diagnostic>& out) const {
       break;
     }
   }
+}
 
+void Simulation::gridTieLineChecks(std::vector<Diagnostic>& out) const {
+  const Electrical& e = solver_.result();
   // A grid-tie inverter feeds its line from the far end: the cable carries what the breaker lets
   // through plus what the inverters push in, and the breaker sees only the difference.
   std::vector<std::vector<int>> inverters(plan_.lines.size());

@@ -282,7 +282,7 @@ void ElectricalSolver::findBanks(const SolveInputs& in) {
   auto report = [&](const char* code, const Source& inverter, const std::vector<Pole>& poles, Json params) {
     std::vector<std::string> targets{inverter.id};
     for (const Pole& p : poles) targets.push_back(plan.sources[p.source].record->id);
-    r.diagnostics.push_back(makeDiagnostic(code, "error", std::move(params), std::move(targets), *in.lineNames));
+    r.dcDiagnostics.push_back(makeDiagnostic(code, "error", std::move(params), std::move(targets), *in.lineNames));
   };
   auto between = [&](int plusComp, int minusComp) {
     const std::vector<char> down = reach(all, plusComp, true, comps);

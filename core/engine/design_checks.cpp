@@ -35,7 +35,6 @@ void Simulation::designChecks(std::vector<Diagnostic>& out) const {
   }
 
   circuitChecks(out);
-  dcChecks(out);
 }
 
 }  // namespace tarvel::engine

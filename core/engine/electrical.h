@@ -138,7 +138,8 @@ struct Electrical {
   std::vector<char> earthedSources;  // per source
   std::vector<char> earthNet;        // per net: bonded to a source's earth
   std::vector<double> earthV;        // per net, NaN when not set
-  std::vector<Diagnostic> diagnostics;
+  std::vector<Diagnostic> diagnostics;    // BACKFEED
+  std::vector<Diagnostic> dcDiagnostics;  // battery banks refused: reversed, mismatched, wrong voltage
 
   // Current flow: recomputed every solve.
   std::vector<Load> loads;

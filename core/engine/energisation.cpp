@@ -180,6 +180,7 @@ void ElectricalSolver::energise(const SolveInputs& in, std::vector<Feed> feeds) 
   r.netPhase.assign(nets, -1);
   r.shorts.clear();
   r.diagnostics.clear();
+  r.dcDiagnostics.clear();
   phaseTrees_.clear();
   neutralTrees_.clear();
   feedLNet_.clear();

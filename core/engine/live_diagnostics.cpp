@@ -1,6 +1,7 @@
 // Diagnostics that follow from the state of devices and sources rather than from the network
 // alone: overloaded stations, leakage under a floating neutral, arcs without an arc-fault device
-// and surge protectors without an earth. Rebuilt after every solve; cheap when nothing applies.
+// and surge protectors without an earth, with the battery-cable and grid-tie line findings in
+// their places among them. Rebuilt after every solve; cheap when nothing applies.
 #include <algorithm>
 
 #include "engine/simulation.h"
@@ -42,6 +43,8 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
     out.push_back(makeDiagnostic("FLOATING_NEUTRAL_RCD", "warning", std::move(params), std::move(targets), *this));
   }
 
+  out.insert(out.end(), unprotectedBatteries_.begin(), unprotectedBatteries_.end());
+
   for (std::size_t l = 0; l < state_.arcLines.size(); ++l) {
     if (!state_.arcLines[l] || !e.lineSource[l]) continue;
     const auto& path = e.lineSource[l]->path;
@@ -57,7 +60,9 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
 
   // A surge protector that is connected but whose PE does not reach a source's earth has nowhere to
   // send the surge.
-  for (int d : connectedSurgeProtectors()) {
+  const auto& surgeProtectors = connectedSurgeProtectors();
+  const std::vector<int> earthNets = surgeProtectors.empty() ? std::vector<int>{} : sourceEarthNets();
+  for (int d : surgeProtectors) {
     const PlanDevice& device = plan_.devices[d];
     int peNet = -1;
     for (int t : device.terminals) {
@@ -66,11 +71,29 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
         break;
       }
     }
-    if (peNet >= 0 && e.earthNet[peNet]) continue;
+    if (peNet >= 0 && std::find(earthNets.begin(), earthNets.end(), peNet) != earthNets.end()) continue;
     const std::string& id = device.record->id;
     out.push_back(makeDiagnostic("SPD_NO_EARTH", "warning", Json::object({{"device", id}}), {id}, *this));
   }
   currentTransformerDiagnostics(out);
+  out.insert(out.end(), gridTieLines_.begin(), gridTieLines_.end());
+}
+
+// A surge protector only works with its PE on the very net of a source's earth terminal: the
+// surge current must not have to cross a cable's PE core on its way.
+std::vector<int> Simulation::sourceEarthNets() const {
+  std::vector<int> out;
+  for (const PlanSource& ps : plan_.sources) {
+    const Source& s = *ps.record;
+    std::string key;
+    if (s.type == "grid" || s.type == "generator") key = "PE";
+    else if (isStationType(s.type)) key = "ac_out.PE";
+    else if (s.type == "pv_inverter") key = "ac.PE";
+    else continue;
+    const int net = topology_->netOf(s.id + ":" + key);
+    if (net >= 0) out.push_back(net);
+  }
+  return out;
 }
 
 const std::vector<int>& Simulation::connectedSurgeProtectors() const {

@@ -112,7 +112,7 @@ void Simulation::voltageRelays(double, bool& changed) {
       ++state_.topologyVersion;
       changed = true;
       if (!measured) continue;  // nothing to measure: it drops out without a reading
-      const double current = contact ? 0 : e.ownerCurrentA[pd.owner];
+      const double current = contact ? 0 : phaseCurrentA(pd.owner);
       const double rated = spec.ratedA.value_or(0);
       Json m = Json::object();
       m["currentA"] = r1(current);

@@ -304,6 +304,17 @@ double Simulation::powerThrough(int owner) const {
   return sum;
 }
 
+double Simulation::phaseCurrentA(int owner) const {
+  const Electrical& e = solver_.result();
+  const Topology& topo = *topology_;
+  double out = 0;
+  for (std::size_t k = 0; k < topo.edges.size(); ++k) {
+    const PlanEdge& pe = topo.planEdge(static_cast<int>(k));
+    if (pe.owner == owner && isPhaseConductor(pe.conductor)) out = std::max(out, e.edgeCurrent[k]);
+  }
+  return out;
+}
+
 void Simulation::raise(const std::string& type, const std::string& target, Json fields) {
   Json e = Json::object();
   e["type"] = type;

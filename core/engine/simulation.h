@@ -72,6 +72,9 @@ class Simulation final : private LineNames {
   // whose own input load passes it too (that input already carries them).
   double powerThrough(int owner) const;
 
+  // The largest current through an owner's phase contacts or cores (its neutral left out).
+  double phaseCurrentA(int owner) const;
+
   // What a meter device counts: the power through it, or for a three-phase meter on current
   // transformers the power through the transformers linked to its inputs.
   double meteredPowerW(int device) const;
@@ -100,7 +103,10 @@ class Simulation final : private LineNames {
   void designChecks(std::vector<Diagnostic>& out) const;
   void circuitChecks(std::vector<Diagnostic>& out) const;
   void heatingChecks(std::vector<Diagnostic>& out) const;
-  void dcChecks(std::vector<Diagnostic>& out) const;
+  void unprotectedBatteryChecks(std::vector<Diagnostic>& out) const;
+  void gridTieLineChecks(std::vector<Diagnostic>& out) const;
+  // Nets of the sources' own earth terminals.
+  std::vector<int> sourceEarthNets() const;
   std::vector<const Device*> pathDevices(int line) const;
   void stateDiagnostics(std::vector<Diagnostic>& out) const;
   // A current transformer joined to input `input` (1..3) of a meter through S1 and S2: `sign` -1
@@ -227,6 +233,8 @@ class Simulation final : private LineNames {
   std::uint64_t diagnosticsTopology_ = 0;
   std::uint64_t diagnosticsEnergisation_ = 0;
   std::vector<Diagnostic> networkDiagnostics_;
+  // Network findings that take their place among the state findings.
+  std::vector<Diagnostic> unprotectedBatteries_, gridTieLines_;
   std::shared_ptr<const std::string> diagnosticsJson_;
   mutable std::vector<CtLink> ctLinks_;
   mutable std::uint64_t ctLinksTopology_ = ~std::uint64_t{0};

@@ -59,14 +59,7 @@ void Simulation::applyCommand(const EngineCommand& c) {
       fields["value"] = true;
       raise("source.availability", c.target, std::move(fields));
     } else if (s >= 0 && state_.stations[s] && state_.stations[s]->mode == "overload") {
-      StationRecord& r = *state_.stations[s];
-      Json fields = Json::object();
-      fields["from"] = r.mode;
-      r.mode = plan_.sources[s].record->type == "stabilizer" ? "off" : "inverter";
-      r.overRatedSinceS.reset();
-      fields["to"] = r.mode;
-      fields["reason"] = "reset";
-      raise("source.mode", c.target, std::move(fields));
+      setStationMode(s, plan_.sources[s].record->type == "stabilizer" ? "off" : "inverter", "reset");
     } else if (d >= 0 && state_.deviceStates[d] == "tripped") {
       // A spent surge cartridge is replaced; any other tripped device is left off.
       setDeviceState(d, plan_.devices[d].record->spec.kind == "spd" ? "on" : "off");
@@ -175,17 +168,7 @@ void Simulation::applyCommand(const EngineCommand& c) {
 void Simulation::surge(int source, double kiloamperes) {
   const Topology& topo = *topology_;
   const Electrical& e = solver_.result();
-  std::vector<int> earthNets;
-  for (const PlanSource& ps : plan_.sources) {
-    const Source& s = *ps.record;
-    std::string key;
-    if (s.type == "grid" || s.type == "generator") key = "PE";
-    else if (isStationType(s.type)) key = "ac_out.PE";
-    else if (s.type == "pv_inverter") key = "ac.PE";
-    else continue;
-    const int net = topo.netOf(s.id + ":" + key);
-    if (net >= 0) earthNets.push_back(net);
-  }
+  const std::vector<int> earthNets = sourceEarthNets();
   Json absorbed = Json::array(), spent = Json::array(), exposed = Json::array();
   bool any = false;
   std::vector<int> toTrip;

@@ -147,6 +147,13 @@ TEST(CircuitChecks, SurgeProtectorNeedsItsEarth) {
   EXPECT_TRUE(withCode(earthed.simulation()->diagnostics(), "SPD_NO_EARTH").empty());
   // Not connected at all: nothing to protect, nothing to report.
   EXPECT_TRUE(withCode(board().grid().rail(12).device("fv1", spd).simulation()->diagnostics(), "SPD_NO_EARTH").empty());
+  // Earthed only through a cable's PE core: the surge would have to cross the cable, so it counts
+  // as no earth (and a surge would find the protector unable to take it).
+  auto throughCable = board().grid().rail(12).device("fv1", spd).wire("grid:L", "fv1:L").wire("grid:N", "fv1:N").with([](Json& d) {
+    d["lines"].push_back(Json{{"id", "pe1"}, {"name", "Earth lead"}, {"cable", Json{{"cores", 3}, {"crossSectionMm2", 6}, {"lengthM", 5}}}});
+  });
+  throughCable.wire("grid:PE", "pe1:PE.start").wire("pe1:PE.end", "fv1:PE");
+  EXPECT_EQ(withCode(throughCable.simulation()->diagnostics(), "SPD_NO_EARTH").size(), 1u);
 }
 
 Json powerStation(const std::string& id) {

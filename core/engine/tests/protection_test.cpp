@@ -424,6 +424,23 @@ TEST(Stations, StabilizerProtectsAgainstALowInputAndWaitsBeforeReturning) {
   EXPECT_TRUE(findEntry(sim->snapshot().appliances, std::string("load-1"))->powered);
 }
 
+TEST(Stations, ResettingAnOverloadedStabilizerReportsItsInputVoltage) {
+  // 7000 W against a 6000 W surge rating: overload at once; a reset turns it off, reporting the
+  // 230 V on its input like any other change of mode.
+  Json avr = Json::object({{"id", "avr1"}, {"type", "stabilizer"}, {"catalogRef", "avr.test"},
+                           {"spec", Json::object({{"ratedOutputW", 5000}, {"surgeW", 6000}, {"inputMinV", 140},
+                                                  {"inputMaxV", 260}, {"restoreDelayS", 6}, {"efficiency", 0.97},
+                                                  {"regulation", "relay"}})}});
+  auto sim = stationBoard(avr, 7000).simulation();
+  ASSERT_EQ(sim->state().stations[1]->mode, "overload");
+  sim->dispatch({"device.reset", "avr1", nullptr});
+  const auto reset = firstEvent(runUntil(*sim, 0.1), "source.mode", "avr1");
+  ASSERT_TRUE(reset);
+  EXPECT_EQ((*reset)["to"], "off");
+  EXPECT_EQ((*reset)["reason"], "reset");
+  EXPECT_EQ((*reset)["inputVoltageV"], 230);
+}
+
 TEST(Stations, PowerStationRunsOnItsBatteryWhenTheGridGoes) {
   // 1024 Wh at 87 % inverter efficiency feeding 500 W: one hour takes 500 / 0.87 = 574.7 Wh,
   // 56.12 % of the battery; full, it would last 1024 × 0.87 / 500 h = 1.78 h.
