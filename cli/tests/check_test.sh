@@ -48,6 +48,16 @@ else
   fail "unprotected line text" "$(cat "$tmp/out")"
 fi
 
+# A solar hybrid whose battery is wired the wrong way round: positive to the inverter's negative.
+hybrid="${TARVEL_SOURCE_ROOT:?}/cli/tests/fixtures/solar-hybrid.tarvel.json"
+runs "a good hybrid" 0 "" -- "$bin" check "$hybrid" --json
+value "nothing to say" 's' '[]'
+sed -e 's/"b1:DC-", "to": "inv:dc.DC-"/"b1:DC-", "to": "inv:dc.DC+"/' -e 's/"fu1:DC+.out", "to": "inv:dc.DC+"/"fu1:DC+.out", "to": "inv:dc.DC-"/' \
+  "$hybrid" >"$tmp/reversed.json"
+runs "a reversed battery" 1 "" -- "$bin" check "$tmp/reversed.json" --json
+value "the bank refused" 's.map(d => d.code)' '["DC_REVERSED"]'
+value "who is involved" 's[0].params' '{"inverter":"inv","batteries":["b1"]}'
+
 runs "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" check "$tmp/none.json"
 runs "a bad language" 2 "Unknown language: xx (uk, en, de or pl)" -- "$bin" check "$tmp/board.json" --lang xx
 

@@ -79,6 +79,18 @@ runs "a document of another version" 1 "Unsupported format version: 2 (expected 
 runs "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" simulate "$tmp/none.json"
 runs "a command that is not JSON" 2 "--dispatch takes a command as a JSON object with a \"type\", got {oops" -- \
   "$bin" simulate "$board" --seconds 2 --dispatch '1:{oops'
+# Off the grid at noon: 420.1 W of sun (430 W × sin(π × 21750 / 50400)) through a 90 % inverter.
+# The 200 W lamp takes 222.2 W of it; the other 197.9 W charge the 12.8 V battery (15.46 A).
+hybrid="${TARVEL_SOURCE_ROOT:?}/cli/tests/fixtures/solar-hybrid.tarvel.json"
+runs "a solar hybrid at noon" 0 "" -- "$bin" simulate "$hybrid" --seconds 60 --dispatch '0:{"type":"solar.time","value":43200}'
+value "sun on the panel" 's.sources.pv1.availableW' '420.1'
+value "all of it used" 's.sources.inv.pvW' '420.1'
+value "the rest charges" 's.sources.b1.outputW' '-197.87'
+value "battery current" 's.sources.b1.currentA' '-15.46'
+value "the bank" 's.sources.inv.bank' '{"voltageV":12.8,"batteries":1,"series":1,"parallel":1}'
+value "the lamp runs" 's.appliances["lamp-1"].powered' 'true'
+value "charge after a minute" 's.sources.b1.socPercent' '80.26'
+
 runs "a command after the end" 2 "--dispatch at 5 s: the run ends at 2 s, so the command would never be applied" -- \
   "$bin" simulate "$board" --seconds 2 --dispatch '5:{"type":"device.toggle","target":"qf1"}'
 runs "negative seconds" 2 "--seconds takes a number of seconds ≥ 0, got -1" -- "$bin" simulate "$board" --seconds -1

@@ -293,12 +293,13 @@ double Simulation::powerThrough(int owner) const {
   const auto& through = e.loadsThrough[owner];
   std::vector<int> stations;
   for (int l : through) {
-    if (e.loads[l].kind == LoadKind::Station) stations.push_back(e.loads[l].owner);
+    // A station's input load, drawing or (an inverter exporting) feeding back.
+    if (e.loads[l].kind != LoadKind::Appliance) stations.push_back(e.loads[l].owner);
   }
   double sum = 0;
   for (int l : through) {
     const Load& load = e.loads[l];
-    if (load.kind != LoadKind::Station && std::find(stations.begin(), stations.end(), load.source) != stations.end()) continue;
+    if (load.kind == LoadKind::Appliance && std::find(stations.begin(), stations.end(), load.source) != stations.end()) continue;
     sum += load.powerW;
   }
   return sum;

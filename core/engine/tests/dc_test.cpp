@@ -379,11 +379,12 @@ TEST(DcChecks, UnprotectedBatteryCableAndLineOverloadedByGridTie) {
     addSources(b, {battery("b1"), inverter("inv", 12)});
     if (fused) {
       b.device("fu1", Json{{"kind", "fuse"}, {"poles", "1P"}, {"ratedA", 125}, {"dc", true}});
-      b.wire("b1:DC+", "fu1:L.in").wire("fu1:L.out", "inv:dc.DC+").wire("b1:DC-", "inv:dc.DC-");
+      b.wire("b1:DC+", "fu1:DC+.in").wire("fu1:DC+.out", "inv:dc.DC+").wire("b1:DC-", "inv:dc.DC-");
     } else {
       series(b, "inv", {"b1"});
     }
     const auto sim = b.simulation();
+    EXPECT_TRUE(sim->electrical().dc[sim->plan().sourceIndex.at("inv")].has_value()) << "the battery forms a bank";
     EXPECT_EQ(withCode(sim->diagnostics(), "DC_UNPROTECTED").size(), fused ? 0u : 1u) << fused;
   }
   // C16 on 2.5 mm² (16 A) plus 800 / 230 = 3.48 A from the microinverter: 19.5 A > 16 A. On 4 mm²
