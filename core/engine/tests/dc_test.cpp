@@ -162,16 +162,33 @@ TEST(BatteryBanks, WiringFormsTheBankOrSaysWhyNot) {
 
 TEST(BatteryBms, CutsOffOnAShortAtOnceAndOnOverCurrentAfterOneSecond) {
   // 12.8 V across 0.008 Ω inside and 2 × 0.001 Ω of cable (2 m of 35 mm² per core:
-  // 0.0175 × 2 / 35 = 0.001 Ω): 12.8 / 0.01 = 1280 A. Nothing on the way can open, so the BMS does.
-  {
+  // 0.0175 × 2 / 35 = 0.001 Ω): 12.8 / 0.01 = 1280 A. Nothing on the way can open, so the BMS does;
+  // with a 125 A DC fuse on the positive, the fuse blows first and the battery stays on.
+  auto shorted = [](bool fused) {
     Board b = board();
     addSources(b, {battery("b1")});
     b.with([](Json& d) {
       d["lines"].push_back(Json{{"id", "dc1"}, {"name", "DC cable"},
                                 {"cable", Json{{"cores", 2}, {"crossSectionMm2", 35}, {"lengthM", 2}}}});
     });
-    b.wire("b1:DC+", "dc1:L.start").wire("dc1:L.end", "dc1:N.end").wire("dc1:N.start", "b1:DC-");
-    auto sim = b.simulation();
+    if (fused) {
+      b.device("fu1", Json{{"kind", "fuse"}, {"poles", "1P"}, {"ratedA", 125}, {"dc", true}});
+      b.wire("b1:DC+", "fu1:DC+.in").wire("fu1:DC+.out", "dc1:L.start");
+    } else {
+      b.wire("b1:DC+", "dc1:L.start");
+    }
+    b.wire("dc1:L.end", "dc1:N.end").wire("dc1:N.start", "b1:DC-");
+    return b.simulation();
+  };
+  {
+    auto sim = shorted(true);
+    EXPECT_TRUE(eventsOf(*sim, "source.overload").empty());
+    ASSERT_EQ(eventsOf(*sim, "device.tripped").size(), 1u);
+    EXPECT_EQ(eventsOf(*sim, "device.tripped")[0]["target"], "fu1");
+    EXPECT_EQ(source(*sim, "b1")["mode"], "ok");
+  }
+  {
+    auto sim = shorted(false);
     const auto overloads = eventsOf(*sim, "source.overload");
     ASSERT_EQ(overloads.size(), 1u);
     EXPECT_EQ(overloads[0]["cause"], "short_circuit");
