@@ -410,13 +410,8 @@ void ElectricalSolver::findEarth(const SolveInputs& in) {
   const auto& comp = topology_->component;
   std::vector<char> earthComponent(nets, 0);
   for (const PlanSource& ps : plan.sources) {
-    const Source& s = *ps.record;
-    std::string key;
-    if (s.type == "grid" || s.type == "generator") key = "PE";
-    else if (isStationType(s.type)) key = "ac_out.PE";
-    else if (s.type == "pv_inverter") key = "ac.PE";
-    else continue;
-    const int net = topology_->netOf(s.id + ":" + key);
+    const std::string key = earthTerminalKey(*ps.record);
+    const int net = key.empty() ? -1 : topology_->netOf(ps.record->id + ":" + key);
     if (net >= 0) earthComponent[comp[net]] = 1;
   }
   r.earthNet.assign(nets, 0);

@@ -84,13 +84,8 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
 std::vector<int> Simulation::sourceEarthNets() const {
   std::vector<int> out;
   for (const PlanSource& ps : plan_.sources) {
-    const Source& s = *ps.record;
-    std::string key;
-    if (s.type == "grid" || s.type == "generator") key = "PE";
-    else if (isStationType(s.type)) key = "ac_out.PE";
-    else if (s.type == "pv_inverter") key = "ac.PE";
-    else continue;
-    const int net = topology_->netOf(s.id + ":" + key);
+    const std::string key = earthTerminalKey(*ps.record);
+    const int net = key.empty() ? -1 : topology_->netOf(ps.record->id + ":" + key);
     if (net >= 0) out.push_back(net);
   }
   return out;

@@ -15,6 +15,13 @@ int sourcePhaseCount(const Source& s) {
   return 1;
 }
 
+std::string earthTerminalKey(const Source& s) {
+  if (s.type == "grid" || s.type == "generator") return "PE";
+  if (isStationType(s.type)) return "ac_out.PE";
+  if (s.type == "pv_inverter") return "ac.PE";
+  return {};
+}
+
 GeneratorRecord initialGeneratorRecord(const Source& s) {
   GeneratorRecord g;
   const double tank = s.spec ? s.spec->tankL.value_or(0) : 0;

@@ -13,6 +13,9 @@ bool isStationType(const std::string& type);  // power_station, inverter, stabil
 
 int sourcePhaseCount(const Source& source);
 
+// The terminal that carries a source's own earth (PE, ac_out.PE, ac.PE); empty when it has none.
+std::string earthTerminalKey(const Source& source);
+
 GeneratorRecord initialGeneratorRecord(const Source& source);
 StationRecord initialStationRecord(const Source& source);
 BatteryRecord initialBatteryRecord(const Source& source);
