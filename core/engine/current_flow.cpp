@@ -355,7 +355,10 @@ void ElectricalSolver::addDcFlows(const SolveInputs& in) {
   for (std::size_t i = 0; i < r.dc.size(); ++i) {
     if (!r.dc[i]) continue;
     BatteryBank& bank = *r.dc[i];
-    const double power = r.inverterFlow[i].batteryW;
+    // A battery its BMS has cut off neither feeds nor charges, and its bank is not usable.
+    const bool usable = std::none_of(bank.batteries.begin(), bank.batteries.end(),
+                                     [&](int b) { return in.state->batteries[b] && in.state->batteries[b]->bmsOff; });
+    const double power = usable ? r.inverterFlow[i].batteryW : 0;
     bank.powerW = power;
     bank.currentA = bank.voltageV > 0 ? power / bank.voltageV : 0;
     double totalWh = 0;

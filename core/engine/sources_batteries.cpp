@@ -64,10 +64,11 @@ bool Simulation::batteryStep(double dt) {
         rec.bmsOff = true;
         rec.overSinceS.reset();
         changed = true;
+        continue;
       }
-      continue;
+    } else {
+      rec.overSinceS.reset();
     }
-    rec.overSinceS.reset();
     const double wh = batteryWh(src);
     if (dt <= 0 || wh <= 0 || flowW == 0) continue;
     const double before = rec.socPercent;

@@ -217,8 +217,10 @@ TEST(BatteryBms, CutsOffOnAShortAtOnceAndOnOverCurrentAfterOneSecond) {
     EXPECT_EQ(overloads[0]["measured"]["durationS"], 1.0);
     EXPECT_EQ(overloads[0]["measured"]["limitW"], 1280);  // 100 A × 12.8 V
     EXPECT_EQ(source(*sim, "b1")["mode"], "bms_off");
+    EXPECT_EQ(source(*sim, "b1")["outputW"], 0);  // cut off, it gives nothing
     sim->advance(0.1);
     EXPECT_EQ(source(*sim, "inv")["mode"], "empty");
+    EXPECT_FALSE(sim->snapshot().appliances.front().second.powered);
   }
 }
 
