@@ -390,6 +390,32 @@ TEST(HybridInverter, OnTheGridInBackupItCarriesTheLoadAndChargesFromTheGrid) {
   EXPECT_NEAR(source(*sim, "b1")["socPercent"].get<double>(), 57.8125, 0.01);
 }
 
+TEST(HybridInverter, SelfConsumptionExportsTheSunItCannotUseUpToItsLimit) {
+  // A full bank cannot take any sun. The 100 W load takes 100 / 0.9 = 111.1 W of it; of the rest,
+  // 0.9 × (420.1 − 111.1) = 278 W could go out, but the export limit is 200 W, which uses
+  // 200 / 0.9 = 222.2 W more. The grid sees −200 W; in 6 minutes it counts 20 Wh of export.
+  Board b = board().grid().breaker("C16").feedFrom({{"L", "inv:ac_out.L"}, {"N", "inv:ac_out.N"}}).breaker("C16")
+                .line(2.5, 0.001).appliance(100);
+  addSources(b, {battery("b1", 12.8, 100, 200, 0.008, 100),
+                 inverter("inv", 12, Json{{"inverterEfficiency", 0.9}, {"pvMaxW", 1000}, {"mode", "self_consumption"},
+                                          {"exportLimitW", 200}}),
+                 panel("pv")});
+  b.wire("qf1:L.out", "inv:ac_in.L").wire("grid:N", "inv:ac_in.N").wire("pv:DC+", "inv:pv.DC+").wire("pv:DC-", "inv:pv.DC-");
+  series(b, "inv", {"b1"});
+  auto sim = b.simulation();
+  sim->dispatch({"solar.time", "", Json(43200)});
+  sim->advance(360);
+  EXPECT_EQ(source(*sim, "inv")["mode"], "passthrough");
+  EXPECT_NEAR(source(*sim, "inv")["exportW"].get<double>(), 200, 0.01);
+  EXPECT_NEAR(source(*sim, "inv")["pvW"].get<double>(), 100 / 0.9 + 200 / 0.9, 0.01);
+  EXPECT_NEAR(source(*sim, "inv")["inputW"].get<double>(), -200, 0.01);
+  EXPECT_NEAR(source(*sim, "grid")["outputW"].get<double>(), -200, 0.01);
+  EXPECT_EQ(source(*sim, "b1")["outputW"], 0);
+  const auto* grid = findEntry(sim->snapshot().meters.sources, std::string("grid"));
+  ASSERT_TRUE(grid && grid->exportWh);
+  EXPECT_NEAR(*grid->exportWh, 20, 0.1);
+}
+
 TEST(DcChecks, UnprotectedBatteryCableAndLineOverloadedByGridTie) {
   // A battery straight on the inverter: only its BMS limits a short. With a DC fuse on the
   // positive, nothing to say.
