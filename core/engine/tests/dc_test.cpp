@@ -390,6 +390,25 @@ TEST(HybridInverter, OnTheGridInBackupItCarriesTheLoadAndChargesFromTheGrid) {
   EXPECT_NEAR(source(*sim, "b1")["socPercent"].get<double>(), 57.8125, 0.01);
 }
 
+TEST(HybridInverter, ThreePhaseDrawsEachPhasesShareAndAThirdOfItsCharging) {
+  // Backup on a three-phase grid: 2300 W on output L1 comes from input L1 (the other output phases
+  // carry nothing); the 1500 W charger takes 500 W from each phase. The grid gives 3800 W, and its
+  // L1 carries (2300 + 500) / 230 = 12.17 A, all at unity power factor.
+  Board b = board().grid(3).feedFrom({{"L1", "inv:ac_out.L1"}, {"L2", "inv:ac_out.L2"}, {"L3", "inv:ac_out.L3"},
+                                      {"N", "inv:ac_out.N"}});
+  b.phase("L1").breaker("C16").line(2.5, 0.001).appliance(2300);
+  addSources(b, {battery("b1", 12.8, 100, 200, 0.008, 50),
+                 inverter("inv", 12, Json{{"phases", 3}, {"acChargeMaxW", 1500}, {"ratedOutputW", 5000}, {"surgeW", 10000}})});
+  for (const char* c : {"L1", "L2", "L3", "N"}) b.wire(std::string("grid:") + c, std::string("inv:ac_in.") + c);
+  series(b, "inv", {"b1"});
+  auto sim = b.simulation();
+  EXPECT_EQ(source(*sim, "inv")["mode"], "passthrough");
+  EXPECT_NEAR(source(*sim, "grid")["outputW"].get<double>(), 3800, 0.01);
+  EXPECT_NEAR(source(*sim, "grid")["currentA"].get<double>(), 12.17, 0.01);
+  EXPECT_NEAR(source(*sim, "inv")["chargingW"].get<double>(), 1500, 0.01);
+  EXPECT_TRUE(sim->snapshot().appliances.front().second.powered);
+}
+
 TEST(HybridInverter, SelfConsumptionExportsTheSunItCannotUseUpToItsLimit) {
   // A full bank cannot take any sun. The 100 W load takes 100 / 0.9 = 111.1 W of it; of the rest,
   // 0.9 × (420.1 − 111.1) = 278 W could go out, but the export limit is 200 W, which uses
