@@ -16,11 +16,6 @@ namespace {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-double inverterEfficiency(const Source& station) {
-  const double eff = station.spec ? station.spec->inverterEfficiency.value_or(1) : 1;
-  return eff > 0 ? eff : 1;
-}
-
 }  // namespace
 
 Json batchSampleToJson(const BatchSample& sample) {
@@ -152,15 +147,13 @@ double Simulation::nextChangeS() const {
       // An empty solar hybrid restarts once its charger has brought the bank back to 10 %.
       if (src.type == "inverter" && src.spec && src.spec->pvMaxW && st->mode == "empty" && st->socPercent < 10 &&
           !e.dc.empty() && e.dc[s] && !e.inverterFlow.empty() && e.inverterFlow[s].batteryW < 0) {
-        double wh = 0;
-        for (int b : e.dc[s]->batteries) wh += batteryWh(*plan_.sources[b].record);
-        consider(now + (10 - st->socPercent) / 100 * wh * 3600 / -e.inverterFlow[s].batteryW);
+        consider(now + (10 - st->socPercent) / 100 * e.dc[s]->wh * 3600 / -e.inverterFlow[s].batteryW);
       }
       const double capacityWh = src.spec ? src.spec->capacityWh.value_or(0) : 0;
       if (src.type == "power_station" && capacityWh > 0) {
         const StationOutput out = stationOutputOf(src, *st);
         if (st->mode == "inverter" && outputW > 0) {
-          consider(now + st->socPercent / 100 * capacityWh * 3600 / (outputW / inverterEfficiency(src)));
+          consider(now + st->socPercent / 100 * capacityWh * 3600 / (outputW / inverterEfficiencyOf(src)));
         } else if (st->mode == "passthrough" && out.chargingW > 0) {
           consider(now + (100 - st->socPercent) / 100 * capacityWh * 3600 / out.chargingW);
         }
@@ -190,7 +183,7 @@ void Simulation::skip(double d) {
       if (capacityWh <= 0) continue;
       const StationOutput out = stationOutputOf(src, *st);
       if (st->mode == "inverter") {
-        st->socPercent -= outputW / inverterEfficiency(src) * d / 3600 / capacityWh * 100;
+        st->socPercent -= outputW / inverterEfficiencyOf(src) * d / 3600 / capacityWh * 100;
       } else if (st->mode == "passthrough" && st->socPercent < 100) {
         st->socPercent += out.chargingW * d / 3600 / capacityWh * 100;
       }

@@ -17,11 +17,6 @@ constexpr double kMinSupplyV = 50;  // below this a feed reaches nets but suppli
 
 }  // namespace
 
-double batteryWh(const Source& battery) {
-  if (!battery.spec) return 0;
-  return battery.spec->voltageV.value_or(0) * battery.spec->capacityAh.value_or(0);
-}
-
 const Supply* ElectricalSolver::supplyBetween(int lTerminal, int nTerminal, int excludeSource) {
   if (lTerminal < 0 || nTerminal < 0) return nullptr;
   const std::uint64_t key = (static_cast<std::uint64_t>(lTerminal) << 40) ^ (static_cast<std::uint64_t>(nTerminal) << 16) ^
@@ -260,8 +255,7 @@ void ElectricalSolver::drawOnInput(const SolveInputs& in, int station, const std
     f = f3 = o.powerW > 0 ? b.gridToLoadW / o.powerW : 0;
     extraW = b.gridW - b.gridToLoadW;
   } else {
-    const double eff = s.spec ? s.spec->efficiency.value_or(1) : 1;
-    const double k = s.type == "stabilizer" && eff > 0 ? 1 / eff : 1;
+    const double k = s.type == "stabilizer" ? 1 / efficiencyOf(s) : 1;
     f = out.passthrough ? k : 0;
     f3 = out.passthrough ? 1 : 0;
     extraW = out.chargingW;
@@ -313,7 +307,7 @@ BalanceResult ElectricalSolver::balanceInverter(const SolveInputs& in, int stati
   b.mode = onGenerator ? "backup" : out.inverterMode;
   b.loadW = outputW;
   b.solarW = s.spec && s.spec->pvMaxW ? std::min(solarInputW_[station], *s.spec->pvMaxW) : 0;
-  b.efficiency = s.spec ? s.spec->inverterEfficiency.value_or(1) : 1;
+  b.efficiency = inverterEfficiencyOf(s);
   b.chargeLimitW = out.canCharge && s.spec ? s.spec->acChargeMaxW.value_or(0) : 0;
   b.canDischarge = out.canDischarge;
   b.gridPresent = supply && out.passthrough;
@@ -361,12 +355,10 @@ void ElectricalSolver::addDcFlows(const SolveInputs& in) {
     const double power = usable ? r.inverterFlow[i].batteryW : 0;
     bank.powerW = power;
     bank.currentA = bank.voltageV > 0 ? power / bank.voltageV : 0;
-    double totalWh = 0;
-    for (int b : bank.batteries) totalWh += batteryWh(*plan.sources[b].record);
-    if (totalWh <= 0 || std::abs(power) <= 1e-12) continue;
+    if (bank.wh <= 0 || std::abs(power) <= 1e-12) continue;
     for (const DcRoute& route : bankRoutes_[i]) {
       const Source& battery = *plan.sources[route.battery].record;
-      const double share = power * batteryWh(battery) / totalWh;
+      const double share = power * batteryWh(battery) / bank.wh;
       r.batteryFlowW[route.battery] += share;
       const double v = battery.spec ? battery.spec->voltageV.value_or(0) : 0;
       const double current = v > 0 ? std::abs(share) / v : 0;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/electrical.h"
+#include "engine/source_records.h"
 
 namespace tarvel::engine {
 namespace {
@@ -375,6 +376,7 @@ void ElectricalSolver::findBanks(const SolveInputs& in) {
     std::vector<DcRoute> routes;
     for (const Pole& p : bank) {
       result.batteries.push_back(p.source);
+      result.wh += batteryWh(*plan.sources[p.source].record);
       DcRoute route;
       route.battery = p.source;
       if (p.posComp == P) {

@@ -25,9 +25,6 @@ namespace tarvel::engine {
 
 struct StationOutput;
 
-// A battery's energy content in Wh: its voltage times its capacity.
-double batteryWh(const Source& battery);
-
 // One AC voltage source per phase of a running source.
 struct Feed {
   std::string key;  // source id, or `<sourceId>#<phase>` for a three-phase source
@@ -103,6 +100,7 @@ struct BatteryBank {
   double voltageV = 0;         // at the inverter
   int series = 0;              // batteries crossed from the inverter's positive to its negative
   std::optional<int> parallel;  // strings in parallel, when the bank divides evenly
+  double wh = 0;               // energy content of all its batteries
   double powerW = 0;           // positive discharging
   double currentA = 0;
   // For each battery whose positive sits at the inverter's positive: the DC path between them.
@@ -136,6 +134,7 @@ struct Electrical {
   std::vector<Short> shorts;
   std::vector<std::optional<LineSource>> lineSource;  // per line
   std::vector<char> earthedSources;  // per source
+  std::vector<int> sourceEarthNets;  // nets of the sources' own earth terminals
   std::vector<char> earthNet;        // per net: bonded to a source's earth
   std::vector<double> earthV;        // per net, NaN when not set
   std::vector<Diagnostic> diagnostics;    // BACKFEED

@@ -409,10 +409,13 @@ void ElectricalSolver::findEarth(const SolveInputs& in) {
   const int nets = topology_->netCount();
   const auto& comp = topology_->component;
   std::vector<char> earthComponent(nets, 0);
+  r.sourceEarthNets.clear();
   for (const PlanSource& ps : plan.sources) {
     const std::string key = earthTerminalKey(*ps.record);
     const int net = key.empty() ? -1 : topology_->netOf(ps.record->id + ":" + key);
-    if (net >= 0) earthComponent[comp[net]] = 1;
+    if (net < 0) continue;
+    r.sourceEarthNets.push_back(net);
+    earthComponent[comp[net]] = 1;
   }
   r.earthNet.assign(nets, 0);
   for (int n = 0; n < nets; ++n) r.earthNet[n] = earthComponent[comp[n]];

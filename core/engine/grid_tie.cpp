@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/electrical.h"
+#include "engine/source_records.h"
 
 namespace tarvel::engine {
 
@@ -16,7 +17,7 @@ void ElectricalSolver::registerGridTieInverters(const SolveInputs& in) {
     const int si = static_cast<int>(i);
     PvInverterStatus& status = r.pvInverters[i];
     status.availableW = solarInputW_[i];
-    const double eff = s.spec && s.spec->efficiency.value_or(1) > 0 ? s.spec->efficiency.value_or(1) : 1;
+    const double eff = efficiencyOf(s);
     const double rated = s.spec ? s.spec->ratedOutputW.value_or(std::numeric_limits<double>::infinity())
                                 : std::numeric_limits<double>::infinity();
     const double possible = std::min(status.availableW * eff, rated);
@@ -73,8 +74,7 @@ void ElectricalSolver::addGridTieGeneration(const SolveInputs& in) {
     const PvInverterStatus& status = r.pvInverters[i];
     if (status.status != "producing" && status.status != "islanding") continue;
     const Source& s = *plan.sources[i].record;
-    const double eff = s.spec && s.spec->efficiency.value_or(1) > 0 ? s.spec->efficiency.value_or(1) : 1;
-    drawSolar(static_cast<int>(i), status.outputW / eff);
+    drawSolar(static_cast<int>(i), status.outputW / efficiencyOf(s));
     if (status.status != "producing") continue;
     const Supply* supply = supplyBetween(plan.terminal(s.id + ":ac.L"), plan.terminal(s.id + ":ac.N"));
     if (!supply || supply->shorted) continue;

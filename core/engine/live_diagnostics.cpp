@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "engine/simulation.h"
-#include "engine/source_records.h"
 
 namespace tarvel::engine {
 
@@ -59,10 +58,10 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
   }
 
   // A surge protector that is connected but whose PE does not reach a source's earth has nowhere to
-  // send the surge.
-  const auto& surgeProtectors = connectedSurgeProtectors();
-  const std::vector<int> earthNets = surgeProtectors.empty() ? std::vector<int>{} : sourceEarthNets();
-  for (int d : surgeProtectors) {
+  // send the surge. Its PE must sit on the very net of a source's earth terminal: a surge current
+  // must not have to cross a cable's PE core on its way.
+  const std::vector<int>& earthNets = e.sourceEarthNets;
+  for (int d : connectedSurgeProtectors()) {
     const PlanDevice& device = plan_.devices[d];
     int peNet = -1;
     for (int t : device.terminals) {
@@ -77,18 +76,6 @@ void Simulation::stateDiagnostics(std::vector<Diagnostic>& out) const {
   }
   currentTransformerDiagnostics(out);
   out.insert(out.end(), gridTieLines_.begin(), gridTieLines_.end());
-}
-
-// A surge protector only works with its PE on the very net of a source's earth terminal: the
-// surge current must not have to cross a cable's PE core on its way.
-std::vector<int> Simulation::sourceEarthNets() const {
-  std::vector<int> out;
-  for (const PlanSource& ps : plan_.sources) {
-    const std::string key = earthTerminalKey(*ps.record);
-    const int net = key.empty() ? -1 : topology_->netOf(ps.record->id + ":" + key);
-    if (net >= 0) out.push_back(net);
-  }
-  return out;
 }
 
 const std::vector<int>& Simulation::connectedSurgeProtectors() const {

@@ -105,8 +105,6 @@ class Simulation final : private LineNames {
   void heatingChecks(std::vector<Diagnostic>& out) const;
   void unprotectedBatteryChecks(std::vector<Diagnostic>& out) const;
   void gridTieLineChecks(std::vector<Diagnostic>& out) const;
-  // Nets of the sources' own earth terminals.
-  std::vector<int> sourceEarthNets() const;
   std::vector<const Device*> pathDevices(int line) const;
   void stateDiagnostics(std::vector<Diagnostic>& out) const;
   // A current transformer joined to input `input` (1..3) of a meter through S1 and S2: `sign` -1

@@ -5,7 +5,6 @@
 
 #include "engine/rounding.h"
 #include "engine/simulation.h"
-#include "engine/source_records.h"
 
 namespace tarvel::engine {
 namespace {
@@ -168,7 +167,7 @@ void Simulation::applyCommand(const EngineCommand& c) {
 void Simulation::surge(int source, double kiloamperes) {
   const Topology& topo = *topology_;
   const Electrical& e = solver_.result();
-  const std::vector<int> earthNets = sourceEarthNets();
+  const std::vector<int>& earthNets = e.sourceEarthNets;
   Json absorbed = Json::array(), spent = Json::array(), exposed = Json::array();
   bool any = false;
   std::vector<int> toTrip;

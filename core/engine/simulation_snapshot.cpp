@@ -198,8 +198,7 @@ void Simulation::buildSnapshot() {
       else rec["chargingW"] = r2(input.feeder >= 0 ? out.chargingW : 0.0);
       std::optional<double> remaining;
       if (src.type == "power_station" && r.mode == "inverter" && output > 0 && src.spec) {
-        const double eff = src.spec->inverterEfficiency.value_or(1) > 0 ? src.spec->inverterEfficiency.value_or(1) : 1;
-        remaining = r.socPercent / 100 * src.spec->capacityWh.value_or(0) * 3600 / (output / eff);
+        remaining = r.socPercent / 100 * src.spec->capacityWh.value_or(0) * 3600 / (output / inverterEfficiencyOf(src));
       } else if (inverter && r.mode == "inverter") {
         remaining = bankLimitS(static_cast<int>(i));
       }

@@ -71,6 +71,21 @@ StationOutput stationOutputOf(const Source& s, const StationRecord& r) {
   return o;
 }
 
+double inverterEfficiencyOf(const Source& s) {
+  const double eff = s.spec ? s.spec->inverterEfficiency.value_or(1) : 1;
+  return eff > 0 ? eff : 1;
+}
+
+double efficiencyOf(const Source& s) {
+  const double eff = s.spec ? s.spec->efficiency.value_or(1) : 1;
+  return eff > 0 ? eff : 1;
+}
+
+double batteryWh(const Source& battery) {
+  if (!battery.spec) return 0;
+  return battery.spec->voltageV.value_or(0) * battery.spec->capacityAh.value_or(0);
+}
+
 double fuelRateLPerH(const Source& s, double powerW) {
   if (!s.spec) return 0;
   const double rated = s.spec->ratedOutputW.value_or(0);

@@ -32,6 +32,14 @@ struct StationOutput {
 
 StationOutput stationOutputOf(const Source& source, const StationRecord& record);
 
+// Efficiency of a station's inverter stage (`inverterEfficiency`) and of a stabilizer or grid-tie
+// inverter (`efficiency`); 1 when not above 0.
+double inverterEfficiencyOf(const Source& source);
+double efficiencyOf(const Source& source);
+
+// A battery's energy content in Wh: its voltage times its capacity.
+double batteryWh(const Source& battery);
+
 // Litres per hour a generator burns at a load: idle consumption plus the load's share of the rise
 // to full load, the share counted up to 120 %.
 double fuelRateLPerH(const Source& generator, double powerW);

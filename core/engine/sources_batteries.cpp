@@ -6,6 +6,7 @@
 
 #include "engine/rounding.h"
 #include "engine/simulation.h"
+#include "engine/source_records.h"
 
 namespace tarvel::engine {
 namespace {

@@ -170,8 +170,7 @@ bool Simulation::sourceStep(double dt) {
       if (src.type == "power_station" && dt > 0 && src.spec) {
         const double capacity = src.spec->capacityWh.value_or(0);
         if (capacity > 0 && r.mode == "inverter") {
-          const double eff = src.spec->inverterEfficiency.value_or(1) > 0 ? src.spec->inverterEfficiency.value_or(1) : 1;
-          r.socPercent = std::clamp(r.socPercent - output / eff * dt / 3600 / capacity * 100, 0.0, 100.0);
+          r.socPercent = std::clamp(r.socPercent - output / inverterEfficiencyOf(src) * dt / 3600 / capacity * 100, 0.0, 100.0);
           if (r.socPercent <= 0) setStationMode(s, "empty", "battery_empty");
         } else if (capacity > 0 && r.mode == "passthrough" && r.socPercent < 100) {
           r.socPercent = std::clamp(r.socPercent + src.spec->acChargeMaxW.value_or(0) * dt / 3600 / capacity * 100, 0.0, 100.0);
