@@ -74,17 +74,22 @@ void Simulation::collectDiagnostics() {
     gridTieLines_.clear();
     gridTieLineChecks(gridTieLines_);
     diagnostics_ = networkDiagnostics_;
+    diagnostics_.insert(diagnostics_.end(), unprotectedBatteries_.begin(), unprotectedBatteries_.end());
+    diagnostics_.insert(diagnostics_.end(), gridTieLines_.begin(), gridTieLines_.end());
     diagnosticsJson_.reset();
     hadStateDiagnostics_ = false;
   }
-  // Findings that depend on the state of devices and sources rather than on the network.
+  // Findings that depend on the state of devices and sources rather than on the network; the list
+  // comes with the battery-cable and grid-tie findings in their places, so it is only taken when
+  // something of the state is in it (or was, last time).
   std::vector<Diagnostic> live;
   stateDiagnostics(live);
-  if (!live.empty() || hadStateDiagnostics_) {
+  const bool stateful = live.size() > unprotectedBatteries_.size() + gridTieLines_.size();
+  if (stateful || hadStateDiagnostics_) {
     diagnostics_ = networkDiagnostics_;
     diagnostics_.insert(diagnostics_.end(), live.begin(), live.end());
     diagnosticsJson_.reset();
-    hadStateDiagnostics_ = !live.empty();
+    hadStateDiagnostics_ = stateful;
   }
 }
 
