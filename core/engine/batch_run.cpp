@@ -174,10 +174,7 @@ void Simulation::skip(double d) {
     if (auto& g = state_.generators[s]; g && g->mode == "running") {
       g->fuelL = std::max(0.0, g->fuelL - fuelRateLPerH(src, outputW) * d / 3600);
     }
-    if (auto& b = state_.batteries[s]; b && !b->bmsOff && !e.batteryFlowW.empty()) {
-      const double wh = batteryWh(src);
-      if (wh > 0) b->socPercent = std::clamp(b->socPercent - e.batteryFlowW[s] * d / 3600 / wh * 100, 0.0, 100.0);
-    }
+    if (state_.batteries[s]) moveBatteryCharge(static_cast<int>(s), d);
     if (auto& st = state_.stations[s]; st && src.type == "power_station") {
       const double capacityWh = src.spec ? src.spec->capacityWh.value_or(0) : 0;
       if (capacityWh <= 0) continue;

@@ -139,6 +139,8 @@ class Simulation final : private LineNames {
   void noteGridTieStatus(bool raiseEvents);
   // The BMS of every battery, then its charge; reports whether anything changed.
   bool batteryStep(double dt);
+  // Moves a battery's charge by its flow over dt; reports reaching empty or full.
+  bool moveBatteryCharge(int battery, double dt);
   // Each hybrid inverter's bank: usable or not, and its charge. Reports a change that matters.
   bool updateInverterBanks();
   double bankCharge(const BatteryBank& bank) const;

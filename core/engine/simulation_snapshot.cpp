@@ -4,7 +4,6 @@
 
 #include "engine/rounding.h"
 #include "engine/simulation.h"
-#include "engine/solar.h"
 #include "engine/source_records.h"
 
 namespace tarvel::engine {

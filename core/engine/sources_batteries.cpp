@@ -70,13 +70,20 @@ bool Simulation::batteryStep(double dt) {
     } else {
       rec.overSinceS.reset();
     }
-    const double wh = batteryWh(src);
-    if (dt <= 0 || wh <= 0 || flowW == 0) continue;
-    const double before = rec.socPercent;
-    rec.socPercent = std::clamp(rec.socPercent - flowW * dt / 3600 / wh * 100, 0.0, 100.0);
-    if ((rec.socPercent <= 0 && before > 0) || (rec.socPercent >= 100 && before < 100)) changed = true;
+    if (dt > 0 && moveBatteryCharge(b, dt)) changed = true;
   }
   return changed;
+}
+
+bool Simulation::moveBatteryCharge(int battery, double dt) {
+  BatteryRecord& rec = *state_.batteries[battery];
+  const Electrical& e = solver_.result();
+  const double flowW = e.batteryFlowW.empty() ? 0 : e.batteryFlowW[battery];
+  const double wh = batteryWh(*plan_.sources[battery].record);
+  if (rec.bmsOff || wh <= 0 || flowW == 0) return false;
+  const double before = rec.socPercent;
+  rec.socPercent = std::clamp(rec.socPercent - flowW * dt / 3600 / wh * 100, 0.0, 100.0);
+  return (rec.socPercent <= 0 && before > 0) || (rec.socPercent >= 100 && before < 100);
 }
 
 // The charge a bank shows: empty as soon as one battery is, full as soon as one is (its BMS stops
