@@ -3,30 +3,9 @@
 # the comparison with a saved variant, refusals with their exit codes.
 source "$(dirname "$0")/test_lib.sh"
 
-# A grid, a C16 breaker, 20 m of 2.5 mm² and a 2 kW kettle marked critical; grid energy at 4 UAH.
-cat >"$tmp/board.json" <<'JSON'
-{
-  "schemaVersion": 1,
-  "meta": {"name": "Kettle", "nominalVoltageV": 230, "phaseSystem": "single", "prices": {"gridPerKwh": 4}},
-  "sources": [{"id": "grid", "type": "grid", "voltageV": 230, "frequencyHz": 50, "impedanceOhm": 0.4, "available": true}],
-  "panel": {"rails": [{"id": "r1", "name": "Rail 1", "modules": 18, "devices": [
-    {"id": "qf1", "catalogRef": "breaker.c16.1pn", "spec": {"kind": "breaker", "ratedA": 16, "poles": "1P+N", "curve": "C"},
-     "position": 0, "state": "on"}]}], "busbars": []},
-  "wires": [
-    {"id": "w1", "from": "grid:L", "to": "qf1:L.in", "crossSectionMm2": 2.5, "color": "brown"},
-    {"id": "w2", "from": "grid:N", "to": "qf1:N.in", "crossSectionMm2": 2.5, "color": "blue"},
-    {"id": "w3", "from": "qf1:L.out", "to": "l1:L.start", "crossSectionMm2": 2.5, "color": "brown"},
-    {"id": "w4", "from": "qf1:N.out", "to": "l1:N.start", "crossSectionMm2": 2.5, "color": "blue"}],
-  "lines": [{"id": "l1", "name": "Kitchen", "cable": {"cores": 3, "crossSectionMm2": 2.5, "lengthM": 20}}],
-  "fixtures": [{"id": "out1", "kind": "outlet", "lineId": "l1", "ratedA": 16}],
-  "appliances": [{"id": "kettle-1", "catalogRef": "appliance.kettle", "fixtureId": "out1", "powerW": 2000,
-    "powerFactor": 1, "inrush": {"multiplier": 1, "ms": 0}, "state": "on", "critical": true}],
-  "rooms": [],
-  "scenarios": [{"id": "sc1", "name": "Breaker off", "events": [
-    {"atS": 1800, "type": "device.set", "target": "qf1", "value": "off"}]}]
-}
-JSON
-board="$tmp/board.json"
+# A grid, a C16 breaker, 20 m of 2.5 mm² and a 2 kW kettle marked critical; grid energy at 4 UAH;
+# scenario sc3 switches the breaker off at 30 minutes.
+board="${TARVEL_SOURCE_ROOT:?}/cli/tests/fixtures/kettle.tarvel.json"
 # The same board with a saved variant whose kettle draws half as much.
 node -e '
   const fs = require("fs");
@@ -50,7 +29,7 @@ runs "an outage" 0 "" -- "$bin" lab "$board" --duration 1h --outage grid,600,900
 value "15 minutes without power" 'Math.round(s.runs[0].summary.unpoweredS)' '900'
 value "grid off then on" 's.runs[0].events' '2'
 
-runs "a scenario on top" 0 "" -- "$bin" lab "$board" --duration 1h --scenario sc1 --json
+runs "a scenario on top" 0 "" -- "$bin" lab "$board" --duration 1h --scenario sc3 --json
 value "the breaker opened at half an hour" 'Math.round(s.runs[0].summary.unpoweredS)' '1800'
 
 runs "variants side by side" 0 "" -- "$bin" lab "$tmp/variants.json" --duration 1h --variants

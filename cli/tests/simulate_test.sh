@@ -3,32 +3,9 @@
 # on stderr, refusals with their exit codes.
 source "$(dirname "$0")/test_lib.sh"
 
-# A grid, a C16 breaker, 20 m of 2.5 mm² and a 2 kW kettle; a scenario with an outage at 1 s.
-cat >"$tmp/kettle.tarvel.json" <<'JSON'
-{
-  "schemaVersion": 1,
-  "meta": {"name": "Kettle", "nominalVoltageV": 230, "phaseSystem": "single"},
-  "sources": [{"id": "grid", "type": "grid", "voltageV": 230, "frequencyHz": 50, "impedanceOhm": 0.4, "available": true}],
-  "panel": {"rails": [{"id": "r1", "name": "Rail 1", "modules": 18, "devices": [
-    {"id": "qf1", "catalogRef": "breaker.c16.1pn", "spec": {"kind": "breaker", "ratedA": 16, "poles": "1P+N", "curve": "C"},
-     "position": 0, "state": "on"}]}], "busbars": []},
-  "wires": [
-    {"id": "w1", "from": "grid:L", "to": "qf1:L.in", "crossSectionMm2": 2.5, "color": "brown"},
-    {"id": "w2", "from": "grid:N", "to": "qf1:N.in", "crossSectionMm2": 2.5, "color": "blue"},
-    {"id": "w3", "from": "qf1:L.out", "to": "l1:L.start", "crossSectionMm2": 2.5, "color": "brown"},
-    {"id": "w4", "from": "qf1:N.out", "to": "l1:N.start", "crossSectionMm2": 2.5, "color": "blue"}],
-  "lines": [{"id": "l1", "name": "Kitchen", "cable": {"cores": 3, "crossSectionMm2": 2.5, "lengthM": 20}}],
-  "fixtures": [{"id": "out1", "kind": "outlet", "lineId": "l1", "ratedA": 16}],
-  "appliances": [{"id": "kettle-1", "catalogRef": "appliance.kettle", "fixtureId": "out1", "powerW": 2000,
-    "powerFactor": 1, "inrush": {"multiplier": 1, "ms": 0}, "state": "on"}],
-  "rooms": [],
-  "scenarios": [{"id": "sc1", "name": "Outage", "events": [
-    {"atS": 1, "type": "source.availability", "target": "grid", "value": false}]},
-    {"id": "sc2", "name": "Rolling outages", "events": [
-    {"atS": 1, "type": "outage.schedule", "target": "grid", "offS": 2, "onS": 3}]}]
-}
-JSON
-board="$tmp/kettle.tarvel.json"
+# A grid, a C16 breaker, 20 m of 2.5 mm² and a 2 kW kettle; scenarios with an outage at 1 s and
+# rolling outages.
+board="${TARVEL_SOURCE_ROOT:?}/cli/tests/fixtures/kettle.tarvel.json"
 
 runs "initial snapshot" 0 "" -- "$bin" simulate "$board"
 value "initial time" 's.timeS' '0'
