@@ -1,6 +1,8 @@
 // Test helpers for the editing commands (see editing_fixtures.h).
 #include "editing_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -188,6 +190,12 @@ std::vector<std::string> busbarIds(const Document& d) {
   std::vector<std::string> ids;
   for (const auto& b : d.panel.busbars) ids.push_back(b.id);
   return ids;
+}
+
+Document applied(const Command& c, const Document& d) {
+  const CommandResult r = c.validate(d);
+  EXPECT_TRUE(r.ok) << c.label() << ": " << r.reason;
+  return c.apply(d);
 }
 
 }  // namespace tarvel::editing::testing

@@ -57,4 +57,7 @@ std::vector<double> devicePositions(const Document& d, const std::string& railId
 std::vector<std::string> wireIds(const Document& d);
 std::vector<std::string> busbarIds(const Document& d);
 
+// Validates a command (failing the test with its reason when refused) and applies it.
+Document applied(const Command& command, const Document& d);
+
 }  // namespace tarvel::editing::testing

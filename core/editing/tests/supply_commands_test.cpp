@@ -13,17 +13,13 @@
 namespace tarvel::editing {
 namespace {
 
+using testing::applied;
 using testing::board;
 using testing::breakerSpec;
 using testing::builtinItem;
 using testing::englishTexts;
 using testing::wireIds;
 
-Document applied(const Command& c, const Document& d) {
-  const CommandResult r = c.validate(d);
-  EXPECT_TRUE(r.ok) << c.label() << ": " << r.reason;
-  return c.apply(d);
-}
 
 const Wire& wireById(const Document& d, const std::string& id) {
   for (const auto& w : d.wires) {

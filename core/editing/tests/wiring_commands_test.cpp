@@ -18,6 +18,7 @@
 namespace tarvel::editing {
 namespace {
 
+using testing::applied;
 using testing::board;
 using testing::breakerSpec;
 using testing::builtinItem;
@@ -25,11 +26,6 @@ using testing::busbarIds;
 using testing::englishTexts;
 using testing::wireIds;
 
-Document applied(const Command& c, const Document& d) {
-  const CommandResult r = c.validate(d);
-  EXPECT_TRUE(r.ok) << c.label() << ": " << r.reason;
-  return c.apply(d);
-}
 
 // ---- ConnectWire ----
 
