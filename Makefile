@@ -1,6 +1,6 @@
 # The README's commands. Each installs what is missing first (scripts/setup.sh), then works in one
 # build tree per preset: build/ (native), build-wasm/ (WebAssembly core), build-release/ (bench),
-# build-fuzz/ (clang, sanitizers).
+# build-fuzz/ (clang, sanitizers, the fuzz targets and the core code they link only).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
@@ -45,12 +45,16 @@ test-e2e: build
 fuzz-short: setup
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-test: build test-native test-web test-e2e fuzz-short
+# Every stage with its time at the end; independent stages side by side (scripts/test.sh).
+test:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/test.sh
 
 fuzz: setup
 	@./scripts/fuzz.sh $(LONG_FUZZ_SECONDS)
 
-run: build
+# Builds only what it runs (WebAssembly core, web client, service, desktop host) and serves the page
+# as soon as the service is built.
+run: setup
 	@./scripts/run.sh
 
 bench: setup wasm
@@ -59,4 +63,4 @@ bench: setup wasm
 	@./scripts/bench.sh
 
 clean:
-	rm -rf build build-wasm build-release build-fuzz web/dist
+	rm -rf build build-wasm build-release build-fuzz build-logs web/dist

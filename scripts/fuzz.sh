@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 cd "$root"
 [ -f build-fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz -j "${FUZZ_JOBS:-$(nproc)}"
 for target in build-fuzz/bin/*_fuzz; do
   name="$(basename "$target")"
   corpus="build-fuzz/corpus/$name"

@@ -60,6 +60,11 @@ void CatalogEntry::setName(std::string_view language, std::string text) {
   names.emplace_back(std::string(language), std::move(text));
 }
 
+const Json* specField(const CatalogEntry& entry, const char* key) {
+  auto it = entry.spec.find(key);
+  return it == entry.spec.end() ? nullptr : &*it;
+}
+
 const std::string& displayName(const CatalogEntry& entry, std::string_view language) {
   if (const std::string* n = entry.nameIn(language)) return *n;
   if (const std::string* n = entry.nameIn(kCatalogBaseLanguage)) return *n;

@@ -39,6 +39,9 @@ struct CatalogEntry {
   void setName(std::string_view language, std::string text);
 };
 
+// The entry's setting under `key`, or null when it has none.
+const Json* specField(const CatalogEntry& entry, const char* key);
+
 // The name shown in `language`: the entry's name in that language, else its base-language name.
 const std::string& displayName(const CatalogEntry& entry, std::string_view language);
 

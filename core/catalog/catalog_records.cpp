@@ -14,11 +14,6 @@
 namespace tarvel {
 namespace {
 
-const Json* specField(const CatalogEntry& e, const char* key) {
-  auto it = e.spec.find(key);
-  return it == e.spec.end() ? nullptr : &*it;
-}
-
 double specNumber(const CatalogEntry& e, const char* key, double fallback) {
   const Json* v = specField(e, key);
   return v && v->is_number() && std::isfinite(v->get<double>()) ? v->get<double>() : fallback;

@@ -67,11 +67,6 @@ std::string categoryTitle(const i18n::Messages& m, std::string_view id) {
   return catalogText(m, "catalog.categories." + std::string(id), it == englishCategoryTitles().end() ? id : it->second);
 }
 
-const Json* specField(const CatalogEntry& e, const char* key) {
-  auto it = e.spec.find(key);
-  return it == e.spec.end() ? nullptr : &*it;
-}
-
 std::optional<double> specNumber(const CatalogEntry& e, const char* key) {
   const Json* v = specField(e, key);
   if (!v || !v->is_number()) return std::nullopt;

@@ -12,7 +12,6 @@
 namespace tarvel::engine {
 namespace {
 
-constexpr double kDayS = 86400;
 
 double positiveMod(double a, double m) {
   double r = std::fmod(a, m);

@@ -10,7 +10,6 @@
 namespace tarvel::engine {
 namespace {
 
-constexpr double kDayS = 86400;
 
 bool insideWindow(const TimeWindow& w, double d) {
   if (w.fromS <= w.toS) return d >= w.fromS - kEps && d < w.toS - kEps;

@@ -11,12 +11,6 @@
 namespace tarvel::engine {
 namespace {
 
-constexpr double kMinLoopOhm = 0.0001;
-
-void addUnique(std::vector<int>& list, int value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
-
 // Two potentials of one point that differ by more than this are a conflict: the wiring puts
 // different voltages in parallel.
 bool conflicting(double a, double b) {

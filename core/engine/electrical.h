@@ -5,6 +5,7 @@
 // reach; load currents follow from power at the source's voltage.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,15 @@
 namespace tarvel::engine {
 
 struct StationOutput;
+
+// The least loop impedance a short is worked out with: a bolted fault on a stiff source must not
+// divide by zero, and no real loop is below a tenth of a milliohm.
+inline constexpr double kMinLoopOhm = 0.0001;
+
+// Adds `value` to a short list of source or net indices unless it is already there.
+inline void addUnique(std::vector<int>& list, int value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
 
 // One AC voltage source per phase of a running source.
 struct Feed {

@@ -13,12 +13,6 @@
 namespace tarvel::engine {
 namespace {
 
-constexpr double kMinLoopOhm = 0.0001;
-
-void addUnique(std::vector<int>& list, int value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
-
 double overrideOf(const EngineState& state, const std::string& key, bool& found) {
   auto it = state.voltageOverrides.find(key);
   found = it != state.voltageOverrides.end();

@@ -9,6 +9,9 @@ namespace tarvel::engine {
 // Tolerance for every comparison of times and thresholds.
 inline constexpr double kEps = 1e-9;
 
+// Seconds in a day: profiles and time relays repeat daily.
+inline constexpr double kDayS = 86400;
+
 inline double roundTo(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   double f = 1;

@@ -25,12 +25,6 @@ std::string readAll(const std::string& path) {
   return text.str();
 }
 
-// The path and query of an absolute link, for sending it to the test server.
-std::string pathOf(const std::string& link) {
-  std::size_t start = link.find('/', std::string("http://").size());
-  return link.substr(start);
-}
-
 std::string queryValue(const std::string& link, const std::string& name) {
   std::size_t at = link.find(name + "=");
   if (at == std::string::npos) return {};

@@ -7,10 +7,6 @@
 namespace tarvel::server::testing {
 namespace {
 
-std::string pathOf(const std::string& link) {
-  return link.substr(link.find('/', std::string("http://").size()));
-}
-
 struct SharingFixture {
   TestServer server;
   Account owner = registerAccount(server, "Owner", "owner@example.com");

@@ -78,6 +78,10 @@ std::string TestServer::lastLink(const std::string& kind) const {
   return {};
 }
 
+std::string pathOf(const std::string& link) {
+  return link.substr(link.find('/', std::string("http://").size()));
+}
+
 Account registerAccount(const TestServer& server, const std::string& name, const std::string& email,
                         const std::string& password) {
   Account a{server.client(), Json(), email, ""};

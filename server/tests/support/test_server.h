@@ -37,6 +37,9 @@ class TestServer {
   int port_ = -1;
 };
 
+// The path and query of an absolute link, for sending it to the test server.
+std::string pathOf(const std::string& link);
+
 // A browser-like client that has registered (and is signed in) as a new account.
 struct Account {
   ApiClient client;
