@@ -87,7 +87,8 @@ SaveAttempt saveOnRevision(Services& s, RequestContext& c, const ProjectRecord& 
   }
   // Refuse a stale save before reading a large document; the store checks again atomically.
   if (*expected != current.revision) {
-    s.store.sealNewestVersion(current.id);
+    // Only a later save by the same person could fold into the version it was refused against.
+    if (c.user && s.settings.versionCoalesceS > 0) s.store.sealNewestVersion(current.id, c.user->id);
     out.refusal = conflictReply(current.revision);
     return out;
   }

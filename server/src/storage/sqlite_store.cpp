@@ -689,8 +689,7 @@ SaveResult SqliteStore::saveProject(const std::string& id, int64_t expectedRevis
     current = q.integer(0);
   }
   if (current != expectedRevision) {
-    sealNewest(id);
-    tx.commit();
+    if (coalesceS > 0 && userId && sealNewest(id, *userId)) tx.commit();
     result.outcome = SaveOutcome::Conflict;
     result.project.id = id;
     result.project.revision = current;
@@ -755,17 +754,24 @@ SaveResult SqliteStore::saveProject(const std::string& id, int64_t expectedRevis
   return result;
 }
 
-void SqliteStore::sealNewest(const std::string& projectId) {
-  db_->prepare(
-         "UPDATE project_versions SET sealed = 1 WHERE id = (SELECT id FROM project_versions"
-         " WHERE project_id = ?1 ORDER BY revision DESC LIMIT 1)")
-      .bind(1, projectId)
-      .run();
+bool SqliteStore::sealNewest(const std::string& projectId, int64_t userId) {
+  int64_t versionId = 0;
+  {
+    // Conflicts come in storms under load: most find the version sealed already and write nothing.
+    Statement q = db_->prepare(
+        "SELECT id, sealed, saved_by FROM project_versions WHERE project_id = ?1"
+        " ORDER BY revision DESC LIMIT 1");
+    q.bind(1, projectId);
+    if (!q.step() || q.integer(1) != 0 || q.optionalInteger(2) != userId) return false;
+    versionId = q.integer(0);
+  }
+  db_->prepare("UPDATE project_versions SET sealed = 1 WHERE id = ?1").bind(1, versionId).run();
+  return true;
 }
 
-void SqliteStore::sealNewestVersion(const std::string& projectId) {
+void SqliteStore::sealNewestVersion(const std::string& projectId, int64_t userId) {
   std::lock_guard lock(mutex_);
-  sealNewest(projectId);
+  sealNewest(projectId, userId);
 }
 
 int64_t SqliteStore::pruneHistory(int64_t nowMs, int historyDays) {

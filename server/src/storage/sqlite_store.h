@@ -73,7 +73,7 @@ class SqliteStore final : public Store {
   SaveResult saveProject(const std::string& id, int64_t expectedRevision, const std::string& name,
                          const std::string& document, std::optional<int64_t> userId, int64_t nowMs,
                          int coalesceS) override;
-  void sealNewestVersion(const std::string& projectId) override;
+  void sealNewestVersion(const std::string& projectId, int64_t userId) override;
   int64_t pruneHistory(int64_t nowMs, int historyDays) override;
   bool deleteProject(int64_t orgId, const std::string& id) override;
   VersionList listVersions(const std::string& projectId, const std::string& sinceIso,
@@ -115,7 +115,8 @@ class SqliteStore final : public Store {
   std::optional<ProjectRecord> projectWhere(const std::string& where, const std::string& key,
                                             std::optional<int64_t> orgId, bool withDocument);
   std::optional<LibraryItem> libraryItem(int64_t orgId, const std::string& kind, int64_t id);
-  void sealNewest(const std::string& projectId);
+  // True when it sealed; a version already sealed, or someone else's, is left alone (no write).
+  bool sealNewest(const std::string& projectId, int64_t userId);
 
   std::mutex mutex_;
   std::unique_ptr<SqliteDb> db_;

@@ -216,12 +216,13 @@ class Store {
   virtual std::optional<ProjectRecord> findProjectAnywhere(const std::string& id) = 0;
   virtual std::optional<int64_t> projectRevision(const std::string& id) = 0;
   // A save by the same person within coalesceS of the newest version's first save updates that
-  // version instead of adding one, unless the version is sealed. A refused save (conflict) seals
-  // the newest version, so that the save which then overwrites it keeps its own version.
+  // version instead of adding one, unless the version is sealed. A save refused for its stale
+  // revision seals the newest version when it was that person's, so that the save which then
+  // overwrites it keeps a version of its own.
   virtual SaveResult saveProject(const std::string& id, int64_t expectedRevision,
                                  const std::string& name, const std::string& document,
                                  std::optional<int64_t> userId, int64_t nowMs, int coalesceS) = 0;
-  virtual void sealNewestVersion(const std::string& projectId) = 0;
+  virtual void sealNewestVersion(const std::string& projectId, int64_t userId) = 0;
   // Thins the history of every project: every version of the last hour, the newest of each hour
   // of the last day, the newest of each day of the last historyDays, nothing older; a project's
   // newest version always stays. Returns the number of versions removed.
