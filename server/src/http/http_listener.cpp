@@ -156,9 +156,10 @@ struct HttpListener::Impl {
     }
   }
 
-  // Reads what has arrived, up to what the current phase may still take.
+  // Reads what has arrived, up to what the current phase may still take, straight into the
+  // connection's buffer (a body arrives in as few calls and copies as the socket allows).
   bool readAvailable(uint64_t key, Connection& c) {
-    char buffer[kReadChunk];
+    char discard[kReadChunk];
     for (;;) {
       std::size_t want = kReadChunk;
       if (c.phase == Phase::Head) {
@@ -166,19 +167,24 @@ struct HttpListener::Impl {
       } else if (c.phase == Phase::Body) {
         std::size_t needed = c.head.headBytes + c.head.contentLength;
         if (c.in.size() >= needed) return true;
-        want = std::min(want, needed - c.in.size());
+        want = needed - c.in.size();
       } else if (c.phase != Phase::Discard) {
         return true;
       }
-      ssize_t n = ::recv(c.fd, buffer, want, 0);
-      if (n > 0) {
-        if (c.phase == Phase::Discard) {
+      ssize_t n = 0;
+      if (c.phase == Phase::Discard) {
+        n = ::recv(c.fd, discard, sizeof discard, 0);
+        if (n > 0) {
           c.discardLeft -= std::min(c.discardLeft, static_cast<std::size_t>(n));
           if (c.discardLeft == 0) return true;
-        } else {
-          c.in.append(buffer, static_cast<std::size_t>(n));
+          continue;
         }
-        continue;
+      } else {
+        std::size_t had = c.in.size();
+        c.in.resize(had + want);
+        n = ::recv(c.fd, c.in.data() + had, want, 0);
+        c.in.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n > 0) continue;
       }
       if (n == 0) {
         // A request sent in full before a half-close still gets its answer.
