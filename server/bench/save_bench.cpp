@@ -2,8 +2,12 @@
 // loopback, each with If-Match and, on 409, a refetch and another try, as the web client's
 // autosave does. Reports saves per second and latency percentiles, then checks that every
 // acknowledged save is stored under the revision it was acknowledged with, in order, none lost.
+// With a third argument, that many slow clients meanwhile trickle request headers, one line a
+// second, reconnecting whenever the service drops them.
 #include <sodium.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +41,7 @@ Json makeDocument() {
   Json doc = Json::object();
   doc["schemaVersion"] = 1;
   doc["meta"] = {{"name", "Bench board"}, {"projectType", "house"}, {"marker", Json::object()}};
+  doc["sources"] = Json::array();
   Json rails = Json::array();
   int n = 0;
   while (writeJson(doc).size() + writeJson(rails).size() < kDocumentBytes) {
@@ -73,6 +78,27 @@ struct Acknowledged {
   int64_t revision = 0;
 };
 
+// One slow client: sends a request head a line at a time and never finishes it.
+void trickleHeaders(int port, const std::atomic<bool>& stop, std::atomic<long>& dropped) {
+  while (!stop) {
+    int fd = connectLoopback(port);
+    if (fd < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    std::string start = "GET /api/features HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    bool open = ::send(fd, start.data(), start.size(), MSG_NOSIGNAL) > 0;
+    while (open && !stop) {
+      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const char line[] = "X-Slow: 1\r\n";
+      char c;
+      open = ::send(fd, line, sizeof line - 1, MSG_NOSIGNAL) > 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) < 0;
+    }
+    if (!open) ++dropped;
+    ::close(fd);
+  }
+}
+
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -85,6 +111,7 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   if (argc > 1) kClients = std::max(1, std::min(64, std::atoi(argv[1])));
   if (argc > 2) kSaves = std::max(1, std::min(100000, std::atoi(argv[2])));
+  int slowClients = argc > 3 ? std::max(0, std::min(500, std::atoi(argv[3]))) : 0;
   std::string dir = (std::filesystem::temp_directory_path() / "tarvel-save-bench-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   Settings s;
@@ -119,6 +146,15 @@ int main(int argc, char** argv) {
   }
   const std::string id = created.json()["data"]["id"].get<std::string>();
   const std::string path = base + "/" + id;
+
+  std::atomic<bool> stopSlow{false};
+  std::atomic<long> slowDropped{0};
+  std::vector<std::thread> slow;
+  for (int i = 0; i < slowClients; ++i) {
+    slow.emplace_back([&] { trickleHeaders(port, stopSlow, slowDropped); });
+  }
+  // Let every slow client hold its connection before the saves start.
+  if (slowClients > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
   std::atomic<int> claimed{0};
   std::atomic<bool> giveUp{false};
@@ -183,6 +219,8 @@ int main(int argc, char** argv) {
   }
   for (std::thread& t : clients) t.join();
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  stopSlow = true;
+  for (std::thread& t : slow) t.join();
 
   // Every acknowledged revision once, 2 to 1001, and each client's saves in rising order.
   bool ok = !giveUp && failures == 0 && acknowledged.size() == static_cast<std::size_t>(kSaves);
@@ -241,6 +279,10 @@ int main(int argc, char** argv) {
   std::printf("save including 409 refetches: p50 %.1f ms, p99 %.1f ms\n", percentile(saveMs, 0.5),
               percentile(saveMs, 0.99));
   std::printf("conflicts answered 409: %ld; other failures: %ld\n", conflicts.load(), failures.load());
+  if (slowClients > 0) {
+    std::printf("slow clients trickling headers: %d (dropped by the service %ld times)\n", slowClients,
+                slowDropped.load());
+  }
   std::printf("order and completeness check: %s\n", ok ? "passed" : "FAILED");
 
   app.reset();

@@ -28,6 +28,8 @@ struct App::Parts {
         // stops spraying guesses over many accounts without locking colleagues out.
         addressThrottle(s.loginMaxAttempts * 4, s.throttleDecayS),
         mailThrottle(6, s.throttleDecayS),
+        recipientThrottle(s.mailsPerRecipient, s.throttleDecayS),
+        senderThrottle(s.mailsPerAddress, s.throttleDecayS),
         site(resolveWebRoot(s)) {}
 
   Settings settings;
@@ -38,6 +40,8 @@ struct App::Parts {
   Throttle loginThrottle;
   Throttle addressThrottle;
   Throttle mailThrottle;
+  Throttle recipientThrottle;
+  Throttle senderThrottle;
   std::unique_ptr<Guard> guard;
   std::unique_ptr<Services> services;
   Router router;
@@ -89,6 +93,8 @@ std::unique_ptr<App> App::create(const Settings& settings, std::string& error) {
     error = "cannot open the database " + settings.databasePath + ": " + error;
     return nullptr;
   }
+  // History kept beyond its policy (by an older build, or while the service was down) goes now.
+  parts->store->pruneHistory(nowMs(), settings.historyDays);
   if (!settings.catalogFile.empty() &&
       !loadCatalogFile(settings.catalogFile, *parts->store, error)) {
     return nullptr;
@@ -97,7 +103,8 @@ std::unique_ptr<App> App::create(const Settings& settings, std::string& error) {
   parts->guard = std::make_unique<Guard>(*parts->store, parts->settings);
   parts->services = std::make_unique<Services>(Services{
       parts->settings, *parts->store, *parts->guard, parts->mailer, parts->passwords,
-      parts->loginThrottle, parts->addressThrottle, parts->mailThrottle, parts->log});
+      parts->loginThrottle, parts->addressThrottle, parts->mailThrottle, parts->recipientThrottle,
+      parts->senderThrottle, parts->log});
   addAllRoutes(parts->router, *parts->services);
   return std::unique_ptr<App>(new App(std::move(parts)));
 }
@@ -120,6 +127,7 @@ void App::pruneNowAndThen(int64_t nowS) {
   if (nowS - last < 600) return;
   if (!lastPruneS_.compare_exchange_strong(last, nowS)) return;
   parts_->store->pruneExpired(nowS);
+  parts_->store->pruneHistory(nowS * 1000, parts_->settings.historyDays);
 }
 
 HttpResponse App::handleApi(const HttpRequest& request) {
@@ -175,6 +183,10 @@ HttpResponse App::handle(const HttpRequest& request) {
              request.path.rfind("/sanctum/", 0) == 0;
   HttpResponse response = api ? handleApi(request) : parts_->site.serve(request);
   response.setHeader("X-Content-Type-Options", "nosniff");
+  // No page of this origin may be framed by another site (clickjacking); the older header for
+  // browsers that do not read frame-ancestors.
+  response.setHeader("X-Frame-Options", "DENY");
+  response.setHeader("Content-Security-Policy", "frame-ancestors 'none'");
   if (api) {
     // Answers carry private data: no shared or browser cache may keep them.
     response.setHeader("Cache-Control", "no-store");
@@ -186,9 +198,17 @@ HttpResponse App::handle(const HttpRequest& request) {
 }
 
 int App::bind() {
+  const Settings& s = parts_->settings;
+  ListenerLimits limits;
+  limits.workerThreads = s.workerThreads;
+  limits.maxBodyBytes = kDocumentBodyLimit;
+  limits.headTimeoutMs = s.requestHeadTimeoutMs;
+  limits.bodyTimeoutMs = s.requestBodyTimeoutMs;
+  limits.idleTimeoutMs = s.keepAliveIdleMs;
+  limits.connectionsPerPeer = s.connectionsPerPeer;
+  limits.maxConnections = s.maxConnections;
   parts_->listener = std::make_unique<HttpListener>(
-      [this](const HttpRequest& r) { return handle(r); }, parts_->settings.workerThreads,
-      kDocumentBodyLimit);
+      [this](const HttpRequest& r) { return handle(r); }, limits);
   port_ = parts_->listener->bind(parts_->settings.listenAddress, parts_->settings.port);
   if (port_ > 0 && parts_->settings.port == 0 && parts_->settings.publicUrl.empty()) {
     // Mailed links must name the port actually in use.

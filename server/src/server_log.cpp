@@ -23,9 +23,10 @@ void writeLine(std::string_view text) {
 
 // Segments after which the next segment is a bearer secret: /api/invitations/{token},
 // /invitations/{token} (the client's page), /api/handoffs/{id}, /api/auth/email/verify/{token},
-// /api/p/{slug} and /p/{slug}.
+// /api/auth/email/change/{token}, /api/p/{slug} and /p/{slug}.
 bool secretFollows(std::string_view segment) {
-  return segment == "invitations" || segment == "handoffs" || segment == "verify" || segment == "p";
+  return segment == "invitations" || segment == "handoffs" || segment == "verify" ||
+         segment == "change" || segment == "p";
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ std::string Settings::linkBase() const {
   return "http://" + listenAddress + ":" + std::to_string(port);
 }
 
+bool Settings::cookiesSecure() const {
+  return secureCookies || publicUrl.rfind("https://", 0) == 0;
+}
+
 SettingsResult readSettings(const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env) {
   SettingsResult result;

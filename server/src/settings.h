@@ -43,10 +43,27 @@ struct Settings {
   int workerThreads = 16;
   bool quietLog = false;  // no request lines (tests)
 
+  // Connections: a request's head and its body must each arrive within their time, counted from
+  // their first byte; a connection waits this long for its next request; one address may hold
+  // this many connections at once (an office behind one router opens several per browser).
+  int requestHeadTimeoutMs = 10000;
+  int requestBodyTimeoutMs = 120000;
+  int keepAliveIdleMs = 5000;
+  int connectionsPerPeer = 64;
+  int maxConnections = 2048;
+
+  // Mails the service sends on anyone's request (registration, hand-offs, password resets): each
+  // recipient may receive `mailsPerRecipient` and each asking address cause `mailsPerAddress`
+  // within the attempt window.
+  int mailsPerRecipient = 6;
+  int mailsPerAddress = 20;
+
   PasswordCost passwordCost;
 
   // The address links in mails point at.
   std::string linkBase() const;
+  // Cookies are Secure when configured so or when the public address is https.
+  bool cookiesSecure() const;
 };
 
 struct SettingsResult {

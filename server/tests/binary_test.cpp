@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "support/http_client.h"
+#include "support/test_server.h"
 
 namespace tarvel::server::testing {
 namespace {
@@ -111,7 +112,7 @@ TEST(ServerBinary, ItsLogNamesNoPasswordAndNoToken) {
   c.post("/api/auth/forgot-password", {{"email", "log@example.com"}});
   std::string org = c.post("/api/orgs", {{"name", "Team"}}).json()["data"]["slug"].get<std::string>();
   c.post("/api/orgs/" + org + "/invitations", {{"email", "friend@example.com"}});
-  c.post("/api/handoffs", {{"name", "P"}, {"document", {{"schemaVersion", 1}}}});
+  c.post("/api/handoffs", {{"name", "P"}, {"document", sampleDocument("P")}});
 
   // Every token the service mailed, and the cookies it set.
   std::vector<std::string> secrets = {password, c.cookies["tarvel_session"], c.cookies["XSRF-TOKEN"]};

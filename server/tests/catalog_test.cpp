@@ -53,6 +53,8 @@ TEST(Libraries, ItemsKeepTheirFieldsAndFollowTheRoles) {
   std::string org = owner.client.post("/api/orgs", {{"name", "Team"}}).json()["data"]["slug"].get<std::string>();
   owner.client.post("/api/orgs/" + org + "/invitations", {{"email", "viewer@example.com"}, {"role", "viewer"}});
   std::string link = server.lastLink("invitation");
+  viewer.client.post("/api/auth/email/verification-notification", Json::object());
+  verifyEmail(server, viewer);
   viewer.client.post("/api/invitations/" + link.substr(link.rfind('/') + 1) + "/accept", Json::object());
 
   for (std::string kind : {"block-templates", "appliance-templates", "sticker-presets"}) {

@@ -17,6 +17,10 @@ void join(TestServer& server, Account& owner, const std::string& org, Account& w
                                             {{"email", who.email}, {"role", role}});
   ASSERT_EQ(invite.status, 201) << invite.body;
   std::string token = tokenOf(server.lastLink("invitation"));
+  if (!who.client.get("/api/me").json()["data"]["email_verified"].get<bool>()) {
+    who.client.post("/api/auth/email/verification-notification", Json::object());
+    verifyEmail(server, who);
+  }
   ClientResponse accepted = who.client.post("/api/invitations/" + token + "/accept", Json::object());
   ASSERT_EQ(accepted.status, 200) << accepted.body;
   ASSERT_EQ(accepted.json()["data"]["role"], role);
@@ -70,6 +74,11 @@ TEST(Organisations, InvitationIsForTheInvitedAddressOnlyAndWorksOnce) {
   guest.fetchXsrf();
   EXPECT_EQ(guest.post(path, Json::object()).status, 401);
   EXPECT_EQ(bob.client.post("/api/invitations/wrong-token/accept", Json::object()).status, 404);
+  ClientResponse unverified = bob.client.post(path, Json::object());
+  EXPECT_EQ(unverified.status, 403) << "the address must be confirmed first";
+  EXPECT_EQ(unverified.json()["code"], "email_unverified");
+  bob.client.post("/api/auth/email/verification-notification", Json::object());
+  verifyEmail(server, bob);
   ClientResponse accepted = bob.client.post(path, Json::object());
   ASSERT_EQ(accepted.status, 200);
   EXPECT_EQ(accepted.json()["data"]["slug"], org);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <thread>
 
+#include "storage/store.h"
 #include "support/test_server.h"
 
 namespace tarvel::server::testing {
@@ -208,6 +210,171 @@ TEST(Projects, ADocumentOfNearlyFiveMegabytesIsSavedWhole) {
   ASSERT_EQ(r.status, 201);
   std::string id = r.json()["data"]["id"].get<std::string>();
   EXPECT_EQ(f.owner.client.get(f.base + "/" + id).json()["data"]["document"], doc);
+}
+
+}  // namespace
+}  // namespace tarvel::server::testing
+
+namespace tarvel::server::testing {
+namespace {
+
+// A document nested `levels` deep inside its meta, as text (the JSON value itself could not be
+// written that deep by the test's own tools).
+std::string deeplyNestedDocument(int levels) {
+  std::string text = writeJson(sampleDocument("Deep"));
+  std::string nest = ",\"deep\":" + std::string(static_cast<std::size_t>(levels), '[') +
+                     std::string(static_cast<std::size_t>(levels), ']');
+  std::size_t metaEnd = text.find("\"marker\":0") + std::string("\"marker\":0").size();
+  return text.insert(metaEnd, nest);
+}
+
+TEST(Projects, NoRouteStoresADocumentTheClientsReaderRefuses) {
+  ProjectFixture f;
+  std::string id = f.create("P", 1);
+  std::string slug = f.owner.client.patch(f.base + "/" + id + "/visibility", {{"visibility", "link"}, {"can_edit", true}})
+                         .json()["data"]["public_slug"].get<std::string>();
+  Json v2 = sampleDocument("P");
+  v2["schemaVersion"] = 2;
+  Json railless = sampleDocument("P");
+  railless["panel"]["rails"][0].erase("modules");
+  struct Document {
+    const char* what;
+    std::string text;
+  };
+  std::vector<Document> documents = {
+      {"schema version 2", writeJson(v2)},
+      {"an empty object", "{}"},
+      {"nesting deeper than the reader allows", deeplyNestedDocument(300)},
+      {"a rail without its size", writeJson(railless)},
+  };
+  struct Route {
+    const char* what;
+    std::function<ClientResponse(ApiClient&, const std::string&)> send;
+  };
+  std::vector<Route> routes = {
+      {"create", [&](ApiClient& c, const std::string& doc) { return c.send("POST", f.base, "{\"document\":" + doc + "}"); }},
+      {"save", [&](ApiClient& c, const std::string& doc) {
+         return c.send("PUT", f.base + "/" + id, "{\"document\":" + doc + "}", {{"If-Match", "\"1\""}});
+       }},
+      {"edit link", [&](ApiClient& c, const std::string& doc) {
+         return c.send("PUT", "/api/p/" + slug, "{\"document\":" + doc + "}", {{"If-Match", "\"1\""}});
+       }},
+      {"hand-off", [&](ApiClient& c, const std::string& doc) {
+         return c.send("POST", "/api/handoffs", "{\"email\":\"me@example.com\",\"document\":" + doc + "}");
+       }},
+  };
+  std::size_t mails = f.server.mails().size();
+  for (const Document& d : documents) {
+    for (const Route& r : routes) {
+      ClientResponse answer = r.send(f.owner.client, d.text);
+      EXPECT_EQ(answer.status, 422) << r.what << " with " << d.what << ": " << answer.body.substr(0, 200);
+      Json errors = answer.json()["errors"]["document"];
+      ASSERT_TRUE(errors.is_array() && !errors.empty()) << r.what << " with " << d.what;
+      EXPECT_EQ(answer.json()["message"], errors[0]) << "the reader's own message";
+    }
+  }
+  Json project = f.owner.client.get(f.base + "/" + id).json()["data"];
+  EXPECT_EQ(project["revision"], 1);
+  EXPECT_EQ(markerOf(project["document"]), 1);
+  EXPECT_EQ(f.owner.client.get(f.base).json()["data"].size(), 1u);
+  EXPECT_EQ(f.server.mails().size(), mails) << "no hand-off was mailed";
+  // The message is the reader's, in the asker's language.
+  ClientResponse english = f.owner.client.send("POST", f.base, "{\"document\":{}}", {{"Accept-Language", "en-GB"}});
+  ClientResponse ukrainian = f.owner.client.send("POST", f.base, "{\"document\":{}}", {{"Accept-Language", "uk"}});
+  EXPECT_NE(english.json()["message"], ukrainian.json()["message"]);
+}
+
+TEST(Projects, OverwritingAfterAConflictKeepsWhatItOverwroteInTheHistory) {
+  TestServer server([](Settings& s) { s.versionCoalesceS = 3600; });
+  Account owner = registerAccount(server, "Owner", "owner@example.com");
+  std::string base = "/api/orgs/" + owner.personalOrg + "/projects";
+  std::string id = owner.client.post(base, {{"document", sampleDocument("P", 0)}}).json()["data"]["id"].get<std::string>();
+  ApiClient secondTab = server.client();
+  secondTab.cookies = owner.client.cookies;
+  auto save = [&](ApiClient& tab, int revision, int marker) {
+    return tab.put(base + "/" + id, {{"document", sampleDocument("P", marker)}}, {{"If-Match", std::to_string(revision)}});
+  };
+  ASSERT_EQ(save(owner.client, 1, 10).status, 200) << "the first tab's save folds into the first version";
+  ClientResponse conflict = save(secondTab, 1, 20);
+  ASSERT_EQ(conflict.status, 409);
+  ASSERT_EQ(save(secondTab, 2, 20).status, 200) << "overwrite with mine";
+  ASSERT_EQ(save(secondTab, 3, 21).status, 200) << "and keep editing";
+
+  Json versions = owner.client.get(base + "/" + id + "/versions").json()["data"];
+  ASSERT_EQ(versions.size(), 2u);
+  std::vector<int> markers;
+  for (const Json& v : versions) {
+    std::string vid = std::to_string(static_cast<long long>(v["id"].get<double>()));
+    markers.push_back(markerOf(owner.client.get(base + "/" + id + "/versions/" + vid).json()["data"]["document"]));
+  }
+  EXPECT_EQ(markers, (std::vector<int>{21, 10})) << "the overwritten save is still there";
+}
+
+TEST(Projects, HistoryKeepsTheLastHourWholeThenOnePerHourThenOnePerDay) {
+  ProjectFixture f;
+  std::string id = f.create("P", 0);
+  for (int r = 1; r <= 9; ++r) ASSERT_EQ(f.save(id, std::to_string(r), r).status, 200);
+  std::string lone = f.create("Untouched", 0);
+
+  // Move the versions back in time around a clock of our own: day 100 of the epoch, noon.
+  const int64_t hour = 3600 * 1000;
+  const int64_t day = 24 * hour;
+  const int64_t now = 100 * day + 12 * hour;
+  const std::vector<std::pair<int, int64_t>> savedAt = {
+      {1, now - 10 * day},               // beyond the 4-day window: goes
+      {2, 97 * day + 1 * hour},          // day 97: goes, revision 3 is newer that day
+      {3, 97 * day + 5 * hour},
+      {4, 98 * day + 2 * hour},          // day 98
+      {5, now - 5 * hour},               // one hour: goes, revision 6 is newer in it
+      {6, now - 5 * hour + 10 * 60000},
+      {7, now - 2 * hour},               // another hour
+      {8, now - 30 * 60000},             // the last hour: all stay
+      {9, now - 20 * 60000},
+      {10, now - 10 * 60000},
+  };
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((f.server.dir() + "/data/tarvel.sqlite").c_str(), &db), SQLITE_OK);
+  for (const auto& [revision, ms] : savedAt) {
+    std::string sql = "UPDATE project_versions SET saved_ms = " + std::to_string(ms) +
+                      " WHERE project_id = '" + id + "' AND revision = " + std::to_string(revision);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  std::string old = "UPDATE project_versions SET saved_ms = " + std::to_string(now - 50 * day) + " WHERE project_id = '" + lone + "'";
+  ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  EXPECT_EQ(f.server.app().store().pruneHistory(now, 4), 3);
+  std::vector<int64_t> kept;
+  Json versions = f.owner.client.get(f.base + "/" + id + "/versions").json()["data"];
+  for (const Json& v : versions) {
+    kept.push_back(static_cast<int64_t>(v["revision"].get<double>()));
+  }
+  EXPECT_EQ(kept, (std::vector<int64_t>{10, 9, 8, 7, 6, 4, 3}));
+  Json untouched = f.owner.client.get(f.base + "/" + lone + "/versions").json();
+  EXPECT_EQ(untouched["data"].size() + untouched["meta"]["hidden"].get<std::size_t>(), 1u)
+      << "a project's newest version stays, however old";
+}
+
+TEST(Projects, VersionsAreStoredCompressedAndReadBackWhole) {
+  ProjectFixture f;
+  Json doc = sampleDocument("Big", 1);
+  for (int i = 0; i < 2000; ++i) doc["meta"]["notes" + std::to_string(i)] = "circuit " + std::to_string(i) + " of the kitchen";
+  ClientResponse created = f.owner.client.post(f.base, {{"document", doc}});
+  ASSERT_EQ(created.status, 201);
+  std::string id = created.json()["data"]["id"].get<std::string>();
+  Json versions = f.owner.client.get(f.base + "/" + id + "/versions").json()["data"];
+  std::string vid = std::to_string(static_cast<long long>(versions[0]["id"].get<double>()));
+  EXPECT_EQ(f.owner.client.get(f.base + "/" + id + "/versions/" + vid).json()["data"]["document"], doc);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((f.server.dir() + "/data/tarvel.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT encoding, length(document) FROM project_versions", -1, &q, nullptr);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "br");
+  EXPECT_LT(static_cast<std::size_t>(sqlite3_column_int64(q, 1)) * 4, writeJson(doc).size());
+  sqlite3_finalize(q);
+  sqlite3_close(db);
 }
 
 }  // namespace

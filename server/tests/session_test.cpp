@@ -1,6 +1,7 @@
 // Sign-in, registration, sign-out, e-mail verification, password reset and the session cookies,
 // driven over HTTP against the running service.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -256,28 +257,6 @@ TEST(Session, RegistrationTakesTheLanguageOfTheRequest) {
 namespace tarvel::server::testing {
 namespace {
 
-TEST(Account, ProfileChangesAndANewAddressMustBeConfirmedAgain) {
-  TestServer server;
-  Account a = registerAccount(server, "Marta", "marta@example.com");
-  std::string link = server.lastLink("verify");
-  a.client.get(link.substr(link.find("/api/")));
-  registerAccount(server, "Other", "other@example.com");
-  EXPECT_EQ(a.client.get("/api/me").json()["data"]["email_verified"], true);
-
-  ClientResponse same = a.client.put("/api/auth/user/profile-information", {{"name", "Marta K."}, {"email", "MARTA@example.com"}});
-  ASSERT_EQ(same.status, 200) << same.body;
-  EXPECT_EQ(same.json()["data"]["name"], "Marta K.");
-  EXPECT_EQ(same.json()["data"]["email_verified"], true) << "only the letter case changed";
-
-  EXPECT_EQ(a.client.put("/api/auth/user/profile-information", {{"name", "M"}, {"email", "other@example.com"}}).status, 422);
-  ClientResponse moved = a.client.put("/api/auth/user/profile-information", {{"name", "M"}, {"email", "new@example.com"}});
-  ASSERT_EQ(moved.status, 200);
-  EXPECT_EQ(moved.json()["data"]["email"], "new@example.com");
-  EXPECT_EQ(moved.json()["data"]["email_verified"], false);
-  std::vector<std::string> mails = server.mails();
-  EXPECT_NE(mails.back().find("To: new@example.com"), std::string::npos);
-}
-
 TEST(Account, PasswordChangeNeedsTheCurrentOneAndSignsOutOtherBrowsers) {
   TestServer server;
   Account a = registerAccount(server, "Taras", "taras@example.com", "first password");
@@ -297,6 +276,74 @@ TEST(Account, PasswordChangeNeedsTheCurrentOneAndSignsOutOtherBrowsers) {
   ApiClient fresh = server.client();
   fresh.fetchXsrf();
   EXPECT_EQ(fresh.post("/api/auth/login", {{"email", "taras@example.com"}, {"password", "second password"}}).status, 200);
+}
+
+}  // namespace
+}  // namespace tarvel::server::testing
+
+namespace tarvel::server::testing {
+namespace {
+
+int64_t storedSessions(const TestServer& server) {
+  sqlite3* db = nullptr;
+  sqlite3_open((server.dir() + "/data/tarvel.sqlite").c_str(), &db);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sessions", -1, &q, nullptr);
+  int64_t n = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  return n;
+}
+
+TEST(Session, GuestsLeaveNoStoredSessionsBehind) {
+  TestServer server([](Settings& s) { s.loginMaxAttempts = 100; });
+  Account a = registerAccount(server, "Anna", "anna@example.com", "anna's password");
+  ASSERT_EQ(storedSessions(server), 1);
+  for (int i = 0; i < 40; ++i) {
+    ApiClient guest = server.client();
+    ASSERT_EQ(guest.get("/sanctum/csrf-cookie").status, 204);
+    EXPECT_EQ(guest.get("/api/me").status, 401);
+    EXPECT_EQ(guest.post("/api/auth/login", {{"email", "anna@example.com"}, {"password", "wrong"}}).status, 422)
+        << "a guest's token works";
+    EXPECT_EQ(guest.post("/api/auth/logout", Json::object()).status, 204);
+  }
+  EXPECT_EQ(storedSessions(server), 1) << "only the signed-in session is stored";
+
+  // A guest id or token made up elsewhere opens nothing.
+  ApiClient forger = server.client();
+  forger.cookies = {{"tarvel_session", "g.made-up"}, {"XSRF-TOKEN", "made-up"}};
+  EXPECT_EQ(forger.post("/api/auth/login", {{"email", "anna@example.com"}, {"password", "anna's password"}}).status, 419);
+  ApiClient other = server.client();
+  other.fetchXsrf();
+  forger.cookies["XSRF-TOKEN"] = other.cookies["XSRF-TOKEN"];
+  EXPECT_EQ(forger.post("/api/auth/login", {{"email", "anna@example.com"}, {"password", "anna's password"}}).status, 419)
+      << "another guest's token belongs to another guest id";
+
+  // Signing in stores a session, and signing out removes it again.
+  ApiClient browser = server.client();
+  browser.fetchXsrf();
+  ASSERT_EQ(browser.post("/api/auth/login", {{"email", "anna@example.com"}, {"password", "anna's password"}}).status, 200);
+  EXPECT_EQ(storedSessions(server), 2);
+  ASSERT_EQ(browser.post("/api/auth/logout", Json::object()).status, 204);
+  EXPECT_EQ(storedSessions(server), 1);
+  EXPECT_EQ(a.client.get("/api/me").status, 200);
+}
+
+TEST(Session, NoAnswerMayBeFramedAndHttpsMakesCookiesSecure) {
+  TestServer server([](Settings& s) { s.publicUrl = "https://tarvel.example"; });
+  ApiClient c = server.client();
+  for (std::string path : {"/sanctum/csrf-cookie", "/api/me", "/api/features", "/projects", "/api/no-such-route"}) {
+    ClientResponse r = c.get(path);
+    EXPECT_EQ(r.header("x-frame-options"), "DENY") << path;
+    EXPECT_NE(r.header("content-security-policy").find("frame-ancestors 'none'"), std::string::npos) << path;
+  }
+  ClientResponse cookie = c.get("/sanctum/csrf-cookie");
+  EXPECT_NE(cookieLine(cookie, "tarvel_session").find("; Secure"), std::string::npos);
+  EXPECT_NE(cookieLine(cookie, "XSRF-TOKEN").find("; Secure"), std::string::npos);
+  ClientResponse reg = c.post("/api/auth/register", {{"name", "S"}, {"email", "s@example.com"}, {"password", "long enough 1"},
+                                                     {"password_confirmation", "long enough 1"}});
+  ASSERT_EQ(reg.status, 201);
+  EXPECT_NE(cookieLine(reg, "tarvel_session").find("; Secure"), std::string::npos);
 }
 
 }  // namespace

@@ -177,3 +177,78 @@ TEST(Handoff, AProjectTravelsByMailedLink) {
 
 }  // namespace
 }  // namespace tarvel::server::testing
+
+namespace tarvel::server::testing {
+namespace {
+
+TEST(Sharing, ARevokedLinkNeverComesBack) {
+  SharingFixture f;
+  std::string first = f.share({{"visibility", "link"}, {"can_edit", true}})["public_slug"].get<std::string>();
+  EXPECT_TRUE(f.share({{"visibility", "private"}})["public_slug"].is_null());
+  Json again = f.share({{"visibility", "link"}});
+  ASSERT_TRUE(again["public_slug"].is_string());
+  std::string second = again["public_slug"].get<std::string>();
+  EXPECT_NE(second, first) << "sharing again makes a new link";
+  ApiClient guest = f.server.client();
+  EXPECT_EQ(guest.get("/api/p/" + first).status, 404);
+  EXPECT_EQ(guest.get("/api/p/" + second).status, 200);
+  guest.fetchXsrf();
+  EXPECT_EQ(guest.put("/api/p/" + first, {{"document", sampleDocument("x")}}, {{"If-Match", "\"1\""}}).status, 404);
+}
+
+struct GalleryFixture : SharingFixture {
+  // An approved template offered by the owner, named `name`; its slug.
+  std::string approved(const std::string& name) {
+    ClientResponse offered = owner.client.post(base + "/" + id + "/template", {{"name", name}});
+    EXPECT_EQ(offered.status, 201) << offered.body;
+    std::string slug = offered.json()["data"]["slug"].get<std::string>();
+    EXPECT_TRUE(server.app().store().setTemplateStatus(slug, "approved", std::nullopt));
+    return slug;
+  }
+  GalleryFixture() {
+    server.client().get(pathOf(server.lastLink("verify")));
+  }
+};
+
+TEST(Community, AUseCountsOncePerAccountOrBrowserSession) {
+  GalleryFixture f;
+  std::string slug = f.approved("Two-room flat");
+  std::string used = "/api/community/templates/" + slug + "/used";
+  auto count = [&] {
+    return f.server.client().get("/api/community/templates/" + slug).json()["data"]["used_count"].get<int>();
+  };
+  ApiClient guest = f.server.client();
+  guest.fetchXsrf();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(guest.post(used, Json::object()).status, 204);
+  EXPECT_EQ(count(), 1) << "one guest, however often";
+  ApiClient anotherGuest = f.server.client();
+  anotherGuest.fetchXsrf();
+  anotherGuest.post(used, Json::object());
+  EXPECT_EQ(count(), 2);
+  Account reader = registerAccount(f.server, "Reader", "reader@example.com", "reader's password");
+  reader.client.post(used, Json::object());
+  reader.client.post(used, Json::object());
+  ApiClient readerElsewhere = f.server.client();
+  readerElsewhere.fetchXsrf();
+  ASSERT_EQ(readerElsewhere.post("/api/auth/login", {{"email", "reader@example.com"}, {"password", "reader's password"}}).status, 200);
+  readerElsewhere.post(used, Json::object());
+  EXPECT_EQ(count(), 3) << "one account, in any browser";
+  EXPECT_EQ(guest.post("/api/community/templates/no-such/used", Json::object()).status, 404);
+}
+
+TEST(Community, ATemplateNamedLikeARouteWordStillOpensByItsLink) {
+  GalleryFixture f;
+  for (auto [name, word] : std::vector<std::pair<std::string, std::string>>{{"Mine", "mine"}, {"Used", "used"}}) {
+    std::string slug = f.approved(name);
+    EXPECT_NE(slug, word);
+    ClientResponse opened = f.server.client().get("/api/community/templates/" + slug);
+    ASSERT_EQ(opened.status, 200) << slug;
+    EXPECT_EQ(opened.json()["data"]["name"], name);
+  }
+  ClientResponse mine = f.owner.client.get("/api/community/templates/mine");
+  ASSERT_EQ(mine.status, 200);
+  EXPECT_EQ(mine.json()["data"].size(), 2u) << "the owner's own list is still there";
+}
+
+}  // namespace
+}  // namespace tarvel::server::testing

@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kGalleryLimit = 60;
 
+// The fixed words of the routes under /api/community/templates/.
+bool isRouteWord(const std::string& slug) { return slug == "mine" || slug == "used"; }
+
 std::string listEnvelope(const std::vector<TemplateRecord>& records, bool forOwner) {
   std::string out = "{\"data\":[";
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -24,7 +27,7 @@ std::string listEnvelope(const std::vector<TemplateRecord>& records, bool forOwn
 
 HttpResponse gallery(Services& s, RequestContext& c) {
   std::string q = trimmed(c.request.queryValue("q").value_or(""));
-  if (textLength(q) > 100) q = q.substr(0, 100);
+  q = truncateChars(q, 100);
   return rawJsonReply(200, listEnvelope(s.store.searchTemplates(q, kGalleryLimit), false));
 }
 
@@ -46,7 +49,10 @@ HttpResponse withdraw(Services& s, RequestContext& c) {
 }
 
 HttpResponse used(Services& s, RequestContext& c) {
-  if (!s.store.markTemplateUsed(c.param("slug"))) return errorReply(404, "Not found.");
+  // Once per account or browser session: one guest repeating the call counts once.
+  std::string asker = s.guard.askerKey(c);
+  if (asker.empty()) return errorReply(419, "CSRF token mismatch.");
+  if (!s.store.markTemplateUsed(c.param("slug"), asker)) return errorReply(404, "Not found.");
   return noContentReply();
 }
 
@@ -55,7 +61,7 @@ HttpResponse publish(Services& s, RequestContext& c) {
   std::optional<ProjectRecord> p = s.store.findProject(c.membership->org.id, c.param("id"), true);
   if (!p) return errorReply(404, "Not found.");
   FieldErrors errors;
-  std::optional<std::string> name = requiredText(c.body, "name", 120, errors);
+  std::optional<std::string> name = requiredName(c.body, "name", 120, errors);
   if (name && textLength(*name) < 3) errors.add("name", "The name must be at least 3 characters.");
   std::string description = trimmed(textField(c.body, "description").value_or(""));
   if (textLength(description) > 1000) {
@@ -67,6 +73,8 @@ HttpResponse publish(Services& s, RequestContext& c) {
 
   TemplateRecord t;
   t.slug = slugify(*name, "template");
+  // A slug equal to a word of the gallery's routes could never be opened by its link.
+  if (isRouteWord(t.slug)) t.slug += "-template";
   t.projectId = p->id;
   t.userId = c.user->id;
   t.name = *name;

@@ -56,6 +56,39 @@ std::size_t textLength(const std::string& text) {
   return n;
 }
 
+std::string truncateChars(const std::string& text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == maxChars) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+std::string oneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      out.push_back(' ');
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+      out.push_back(' ');  // NEL
+      ++i;
+    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      out.push_back(' ');  // line and paragraph separators
+      i += 2;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return trimmed(out);
+}
+
 bool plausibleEmail(const std::string& email) {
   if (email.size() < 3 || email.size() > 255) return false;
   std::size_t at = email.find('@');
@@ -83,6 +116,13 @@ std::optional<std::string> requiredText(const Json& body, const char* name, std:
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<std::string> requiredName(const Json& body, const char* name, std::size_t maxChars,
+                                        FieldErrors& errors) {
+  Json one = Json::object();
+  if (std::optional<std::string> raw = textField(body, name)) one[name] = oneLine(*raw);
+  return requiredText(one, name, maxChars, errors);
 }
 
 std::optional<std::string> requiredEmail(const Json& body, const char* name, FieldErrors& errors) {

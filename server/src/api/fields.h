@@ -20,12 +20,20 @@ std::string trimmed(const std::string& text);
 std::string lowerAscii(std::string text);
 // Length in characters (code points), as people count a name's length.
 std::size_t textLength(const std::string& text);
+// The first maxChars characters; never cuts a character in two.
+std::string truncateChars(const std::string& text, std::size_t maxChars);
+// The text on one line: line breaks and other control characters become spaces, then trimmed.
+// Names travel into mails and lists where a line break could forge lines of its own.
+std::string oneLine(const std::string& text);
 
 // A plausible address: one @, a non-empty local part, a dotted domain, no spaces or controls.
 bool plausibleEmail(const std::string& email);
 
 // Required trimmed text of at most maxChars; adds the field's message when it fails.
 std::optional<std::string> requiredText(const Json& body, const char* name, std::size_t maxChars,
+                                        FieldErrors& errors);
+// A required name: on one line (see oneLine), then as requiredText.
+std::optional<std::string> requiredName(const Json& body, const char* name, std::size_t maxChars,
                                         FieldErrors& errors);
 // E-mail as stored: trimmed and lower-cased.
 std::optional<std::string> requiredEmail(const Json& body, const char* name, FieldErrors& errors);

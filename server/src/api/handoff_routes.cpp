@@ -1,6 +1,7 @@
 // Hand-offs: a project sent by e-mail link to continue on another device. The link's id is the
 // only key, so it is long, random and stored as a digest; hand-offs expire after a week.
 #include "api/fields.h"
+#include "api/mail_rules.h"
 #include "api/project_documents.h"
 #include "api/routes.h"
 #include "api/views.h"
@@ -14,10 +15,6 @@ namespace {
 constexpr int64_t kHandoffLifetimeS = 7 * 24 * 3600;
 
 HttpResponse createHandoff(Services& s, RequestContext& c) {
-  // Anyone may ask for one, so each address may cause only a few mails per window.
-  std::string key = "handoff:" + c.request.remoteAddr;
-  if (int64_t wait = s.mailThrottle.retryAfter(key, c.nowS)) return tooManyReply(wait);
-
   FieldErrors errors;
   std::string email;
   if (c.user) {
@@ -26,7 +23,7 @@ HttpResponse createHandoff(Services& s, RequestContext& c) {
     email = *given;
   }
   std::string document;
-  std::string name = trimmed(textField(c.body, "name").value_or(""));
+  std::string name = oneLine(textField(c.body, "name").value_or(""));
   if (std::optional<std::string> projectId = textField(c.body, "project")) {
     std::optional<ProjectRecord> p;
     if (c.user) {
@@ -44,7 +41,7 @@ HttpResponse createHandoff(Services& s, RequestContext& c) {
     DocumentInput input = readDocumentField(c);
     if (input.refusal) {
       if (input.refusal->status != 422) return *input.refusal;
-      errors.add("document", "The document must be a JSON object.");
+      errors.merge(input.fieldErrors);
     } else {
       document = std::move(input.text);
       if (name.empty()) name = projectName(c.body, input, "Project");
@@ -52,8 +49,9 @@ HttpResponse createHandoff(Services& s, RequestContext& c) {
   }
   if (!errors.empty()) return validationReply(errors);
   if (name.empty()) name = "Project";
-  if (textLength(name) > 255) name = name.substr(0, 255);
-  s.mailThrottle.hit(key, c.nowS);
+  name = truncateChars(name, 255);
+  // Anyone may ask for one: each recipient and each asking address get only a few per window.
+  if (auto refusal = admitMail(s, c, email)) return *refusal;
 
   std::string id = randomToken(24);
   HandoffRecord r;
@@ -73,7 +71,7 @@ HttpResponse createHandoff(Services& s, RequestContext& c) {
   Mail mail;
   mail.to = email;
   mail.kind = "handoff";
-  mail.subject = "Continue \"" + name + "\" on a computer";
+  mail.subject = "Continue your project on a computer";
   mail.text = "Open this link on the computer where you want to continue the project \"" + name +
               "\":\r\n" + s.settings.linkBase() + "/app?handoff=" + id +
               "\r\n\r\nThe link is valid for 7 days.\r\n";

@@ -33,7 +33,7 @@ HttpResponse list(Services& s, RequestContext& c, const std::string& kind) {
 
 HttpResponse create(Services& s, RequestContext& c, const std::string& kind) {
   FieldErrors errors;
-  std::optional<std::string> name = requiredText(c.body, "name", 120, errors);
+  std::optional<std::string> name = requiredName(c.body, "name", 120, errors);
   if (!errors.empty()) return validationReply(errors);
   LibraryItem item;
   item.orgId = c.membership->org.id;
@@ -50,7 +50,7 @@ HttpResponse update(Services& s, RequestContext& c, const std::string& kind, boo
   if (!id) return errorReply(404, "Not found.");
   FieldErrors errors;
   std::optional<std::string> name;
-  if (replace || c.body.contains("name")) name = requiredText(c.body, "name", 120, errors);
+  if (replace || c.body.contains("name")) name = requiredName(c.body, "name", 120, errors);
   if (!errors.empty()) return validationReply(errors);
   std::optional<std::string> data;
   if (replace) {

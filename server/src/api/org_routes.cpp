@@ -1,5 +1,6 @@
 // Organisation routes: create and delete organisations, members and their roles, invitations.
 #include "api/fields.h"
+#include "api/mail_rules.h"
 #include "api/routes.h"
 #include "api/views.h"
 #include "http/replies.h"
@@ -17,7 +18,7 @@ bool assignableRole(const std::string& role) {
 
 HttpResponse createOrg(Services& s, RequestContext& c) {
   FieldErrors errors;
-  std::optional<std::string> name = requiredText(c.body, "name", 255, errors);
+  std::optional<std::string> name = requiredName(c.body, "name", 255, errors);
   if (!errors.empty()) return validationReply(errors);
   OrgRecord org = s.store.createOrganization(*name, slugify(*name, "team"), false, c.user->id,
                                              isoFromMs(c.nowMs));
@@ -100,13 +101,14 @@ HttpResponse invite(Services& s, RequestContext& c) {
       return validationReply(already);
     }
   }
+  if (auto refusal = admitMail(s, c, *email)) return *refusal;
   std::string token = randomToken(32);
   InvitationRecord r = s.store.createInvitation(org.id, *email, role, sha256Hex(token), c.user->id,
                                                 c.nowS + kInvitationLifetimeS, isoFromMs(c.nowMs));
   Mail mail;
   mail.to = *email;
   mail.kind = "invitation";
-  mail.subject = c.user->name + " invites you to " + org.name + " on Tarvel";
+  mail.subject = "An invitation to a team on Tarvel";
   mail.text = c.user->name + " invites you to the organisation \"" + org.name +
               "\" on Tarvel as " + role + ".\r\n\r\nAccept the invitation here:\r\n" +
               s.settings.linkBase() + "/invitations/" + token +
@@ -131,6 +133,14 @@ HttpResponse acceptInvitation(Services& s, RequestContext& c) {
   }
   if (r->email != c.user->email) {
     return errorReply(403, "This invitation was sent to another address.");
+  }
+  // The invitation belongs to whoever proved they read the invited address, not to whoever
+  // typed it into a profile.
+  if (!c.user->emailVerifiedAt) {
+    Json body = Json::object();
+    body["message"] = "Confirm your email address first: open the link we mailed you, then accept the invitation.";
+    body["code"] = "email_unverified";
+    return jsonReply(403, body);
   }
   s.store.acceptInvitation(*r, c.user->id, isoFromMs(c.nowMs));
   for (const Membership& m : s.store.membershipsOf(c.user->id)) {

@@ -2,24 +2,11 @@
 #include "api/project_documents.h"
 
 #include "api/fields.h"
+#include "document/read_document.h"
 #include "http/json_body.h"
 #include "http/replies.h"
 
 namespace tarvel::server {
-namespace {
-
-std::string truncateChars(const std::string& text, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == maxChars) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
-}
-
-}  // namespace
 
 DocumentInput readDocumentField(const RequestContext& context) {
   DocumentInput out;
@@ -34,11 +21,23 @@ DocumentInput readDocumentField(const RequestContext& context) {
     errors.add("document", "The document must be a JSON object.");
   }
   if (!errors.empty()) {
+    out.fieldErrors = errors;
     out.refusal = validationReply(errors);
     return out;
   }
   if (document.size() > kMaxDocumentBytes) {
     out.refusal = errorReply(413, "The project document is larger than 5 MB.");
+    return out;
+  }
+  // What the client's own reader would refuse to open is never stored: it would be a project
+  // nobody can load again. The reader's message says what is wrong, in the asker's language.
+  MessageSource messages;
+  messages.lang = requestLocale(context.request);
+  ReadResult read = readDocument(document, messages);
+  if (!read.ok) {
+    errors.add("document", read.error);
+    out.fieldErrors = errors;
+    out.refusal = validationReply(errors);
     return out;
   }
   out.text = std::string(document);
@@ -60,8 +59,8 @@ DocumentInput readDocumentField(const RequestContext& context) {
 
 std::string projectName(const Json& body, const DocumentInput& document,
                         const std::string& fallback) {
-  std::string name = trimmed(textField(body, "name").value_or(""));
-  if (name.empty() && document.metaName) name = trimmed(*document.metaName);
+  std::string name = oneLine(textField(body, "name").value_or(""));
+  if (name.empty() && document.metaName) name = oneLine(*document.metaName);
   if (name.empty()) name = fallback;
   return truncateChars(name, 255);
 }
@@ -88,6 +87,8 @@ SaveAttempt saveOnRevision(Services& s, RequestContext& c, const ProjectRecord& 
   }
   // Refuse a stale save before reading a large document; the store checks again atomically.
   if (*expected != current.revision) {
+    // Only a later save by the same person could fold into the version it was refused against.
+    if (c.user && s.settings.versionCoalesceS > 0) s.store.sealNewestVersion(current.id, c.user->id);
     out.refusal = conflictReply(current.revision);
     return out;
   }

@@ -8,6 +8,7 @@
 
 #include "api/services.h"
 #include "http/http_types.h"
+#include "http/replies.h"
 #include "http/router.h"
 #include "storage/store.h"
 
@@ -18,12 +19,14 @@ inline constexpr std::size_t kMaxDocumentBytes = 5242880;
 
 struct DocumentInput {
   std::optional<HttpResponse> refusal;
+  FieldErrors fieldErrors;  // what made a 422 refusal, for forms that check more fields
   std::string text;  // compact JSON as the browser would write it
   std::optional<std::string> metaName;
   std::optional<std::string> projectType;
 };
 
-// Reads the request's `document` (a JSON object) and checks `schema_version` (1 when given).
+// Reads the request's `document` and checks `schema_version` (1 when given): 422 unless the
+// document is one the client's reader opens, 413 above kMaxDocumentBytes.
 DocumentInput readDocumentField(const RequestContext& context);
 
 // The project's name: the body's `name`, else the document's meta.name, else `fallback`.

@@ -21,6 +21,8 @@ struct Services {
   Throttle& loginThrottle;    // failed sign-ins per account and address
   Throttle& addressThrottle;  // failed sign-ins per address, whatever the account
   Throttle& mailThrottle;   // mails one address or account may cause
+  Throttle& recipientThrottle;  // mails one recipient may receive on others' request
+  Throttle& senderThrottle;     // mails one client address may cause, whoever receives them
   const ServerLog& log;
 };
 

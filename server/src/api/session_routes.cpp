@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/fields.h"
+#include "api/mail_rules.h"
 #include "api/routes.h"
 #include "api/views.h"
 #include "http/replies.h"
@@ -12,24 +13,10 @@
 namespace tarvel::server {
 namespace {
 
-constexpr int64_t kVerificationLifetimeS = 24 * 3600;
 constexpr int64_t kResetLifetimeS = 60 * 60;
 
 HttpResponse userReply(Services& s, const UserRecord& user, int status = 200) {
   return dataReply(userJson(user, s.store.membershipsOf(user.id)), status);
-}
-
-void sendVerificationMail(Services& s, const UserRecord& user, int64_t nowS) {
-  std::string token = randomToken(32);
-  s.store.putEmailVerification(sha256Hex(token), user.id, nowS + kVerificationLifetimeS);
-  Mail mail;
-  mail.to = user.email;
-  mail.kind = "verify";
-  mail.subject = "Confirm your email for Tarvel";
-  mail.text = "Hello " + user.name + ",\r\n\r\nconfirm your email address by opening this link:\r\n" +
-              s.settings.linkBase() + "/api/auth/email/verify/" + token +
-              "\r\n\r\nThe link is valid for 24 hours.\r\n";
-  if (!s.mailer.send(mail)) s.log.error("the verification mail could not be written");
 }
 
 HttpResponse login(Services& s, RequestContext& c) {
@@ -43,9 +30,13 @@ HttpResponse login(Services& s, RequestContext& c) {
   const std::string& ip = c.request.remoteAddr;
   std::string accountKey = "login:" + email + "|" + ip;
   std::string addressKey = "login-ip:" + ip;
-  int64_t wait = s.loginThrottle.retryAfter(accountKey, c.nowS);
-  if (wait == 0) wait = s.addressThrottle.retryAfter(addressKey, c.nowS);
-  if (wait > 0) return tooManyReply(wait);
+  // Every attempt is counted before its password is checked, so that parallel guesses cannot all
+  // pass the check while none of them has been counted yet; a success gives its count back.
+  if (int64_t wait = s.loginThrottle.acquire(accountKey, c.nowS)) return tooManyReply(wait);
+  if (int64_t wait = s.addressThrottle.acquire(addressKey, c.nowS)) {
+    s.loginThrottle.refund(accountKey);
+    return tooManyReply(wait);
+  }
 
   std::optional<UserRecord> user = s.store.findUserByEmail(email);
   bool ok = false;
@@ -55,13 +46,12 @@ HttpResponse login(Services& s, RequestContext& c) {
     s.passwords.verifyDummy(*password);
   }
   if (!ok) {
-    s.loginThrottle.hit(accountKey, c.nowS);
-    s.addressThrottle.hit(addressKey, c.nowS);
     FieldErrors refused;
     refused.add("email", "These credentials do not match our records.");
     return validationReply(refused);
   }
   s.loginThrottle.clear(accountKey);
+  s.addressThrottle.refund(addressKey);
   if (s.passwords.needsRehash(user->passwordHash)) {
     if (auto rehashed = s.passwords.hash(*password)) s.store.setPasswordHash(user->id, *rehashed);
   }
@@ -75,10 +65,11 @@ HttpResponse login(Services& s, RequestContext& c) {
 
 HttpResponse registerUser(Services& s, RequestContext& c) {
   FieldErrors errors;
-  std::optional<std::string> name = requiredText(c.body, "name", 255, errors);
+  std::optional<std::string> name = requiredName(c.body, "name", 255, errors);
   std::optional<std::string> email = requiredEmail(c.body, "email", errors);
   std::optional<std::string> password = newPassword(c.body, errors);
   if (!errors.empty()) return validationReply(errors);
+  if (auto refusal = admitMail(s, c, *email)) return *refusal;
 
   std::optional<std::string> hash = s.passwords.hash(*password);
   if (!hash) return errorReply(500, "The password could not be stored.");
@@ -102,8 +93,8 @@ HttpResponse registerUser(Services& s, RequestContext& c) {
 HttpResponse verificationNotification(Services& s, RequestContext& c) {
   if (c.user->emailVerifiedAt) return noContentReply();
   std::string key = "verify:" + std::to_string(c.user->id);
-  if (int64_t wait = s.mailThrottle.retryAfter(key, c.nowS)) return tooManyReply(wait);
-  s.mailThrottle.hit(key, c.nowS);
+  if (int64_t wait = s.mailThrottle.acquire(key, c.nowS)) return tooManyReply(wait);
+  if (auto refusal = admitMail(s, c, c.user->email)) return *refusal;
   sendVerificationMail(s, *c.user, c.nowS);
   Json body = Json::object();
   body["message"] = "verification-link-sent";
@@ -111,12 +102,9 @@ HttpResponse verificationNotification(Services& s, RequestContext& c) {
 }
 
 HttpResponse verifyEmail(Services& s, RequestContext& c) {
-  std::optional<int64_t> userId = s.store.takeEmailVerification(sha256Hex(c.param("token")), c.nowS);
-  if (userId) s.store.setEmailVerified(*userId, isoFromMs(c.nowMs));
-  HttpResponse r;
-  r.status = 302;
-  r.setHeader("Location", userId ? "/projects?verified=1" : "/projects?verified=0");
-  return r;
+  std::optional<int64_t> userId =
+      s.store.takeEmailVerification(sha256Hex(c.param("token")), c.nowS, isoFromMs(c.nowMs));
+  return redirectReply(userId ? "/projects?verified=1" : "/projects?verified=0");
 }
 
 HttpResponse forgotPassword(Services& s, RequestContext& c) {
@@ -124,8 +112,9 @@ HttpResponse forgotPassword(Services& s, RequestContext& c) {
   std::optional<std::string> email = requiredEmail(c.body, "email", errors);
   if (!errors.empty()) return validationReply(errors);
   std::string key = "forgot:" + *email + "|" + c.request.remoteAddr;
-  if (int64_t wait = s.mailThrottle.retryAfter(key, c.nowS)) return tooManyReply(wait);
-  s.mailThrottle.hit(key, c.nowS);
+  if (int64_t wait = s.mailThrottle.acquire(key, c.nowS)) return tooManyReply(wait);
+  // Counted whether or not the address has an account, so that the answer tells nothing.
+  if (auto refusal = admitMail(s, c, *email)) return *refusal;
 
   // The answer is the same whether or not the address has an account.
   if (std::optional<UserRecord> user = s.store.findUserByEmail(*email)) {
@@ -204,8 +193,8 @@ void addSessionRoutes(Router& router, Services& s) {
   router.add("POST", "/api/auth/register", Access::Public,
              [&s](RequestContext& c) { return registerUser(s, c); });
   router.add("POST", "/api/auth/logout", Access::Public, [&s](RequestContext& c) {
-    // A fresh guest session replaces the signed-in one, so the page keeps a valid XSRF token.
-    s.guard.startSession(c, std::nullopt, false);
+    // The browser becomes a new guest with a valid XSRF token, so it can sign in again at once.
+    s.guard.endSession(c);
     return noContentReply();
   });
   router.add("POST", "/api/auth/email/verification-notification", Access::User,

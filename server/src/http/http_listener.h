@@ -1,5 +1,11 @@
-// The socket side: an HTTP/1.1 listener (cpp-httplib, confined to this one file) that turns each
-// request into an HttpRequest, hands it to one function and writes back its HttpResponse.
+// The socket side: an HTTP/1.1 listener that turns each request into an HttpRequest, hands it to
+// one function on a worker thread and writes back its HttpResponse.
+//
+// One thread owns every socket and reads and writes them without blocking; workers only run
+// handlers on requests that have fully arrived. A client that sends its request slowly therefore
+// costs a socket, never a worker, and it is dropped when its head or body misses a deadline that
+// runs from its first byte (a trickle of header lines does not restart it). Each peer address may
+// hold only so many connections at once.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +19,20 @@ namespace tarvel::server {
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+struct ListenerLimits {
+  int workerThreads = 16;
+  std::size_t maxBodyBytes = 6 * 1024 * 1024;  // larger bodies get 413 and are not kept
+  int headTimeoutMs = 10000;   // request line and headers, from their first byte
+  int bodyTimeoutMs = 120000;  // the whole body, from the end of the head
+  int idleTimeoutMs = 5000;    // an open connection waiting for its next request
+  int writeTimeoutMs = 60000;  // the whole answer
+  int connectionsPerPeer = 64;
+  int maxConnections = 2048;
+};
+
 class HttpListener {
  public:
-  // Bodies above maxBodyBytes are refused with 413 before they are read.
-  HttpListener(RequestHandler handler, int workerThreads, std::size_t maxBodyBytes);
+  HttpListener(RequestHandler handler, ListenerLimits limits);
   ~HttpListener();
 
   // Binds the address; port 0 picks a free one. Returns the port, or -1.

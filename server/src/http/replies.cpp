@@ -30,6 +30,12 @@ Json FieldErrors::toJson() const {
   return out;
 }
 
+void FieldErrors::merge(const FieldErrors& other) {
+  for (const auto& [name, messages] : other.fields_) {
+    for (const std::string& m : messages) add(name, m);
+  }
+}
+
 const std::string& FieldErrors::firstMessage() const {
   static const std::string kNone = "The given data was invalid.";
   return fields_.empty() ? kNone : fields_.front().second.front();
@@ -82,6 +88,13 @@ HttpResponse tooManyReply(long long retryAfterS) {
 HttpResponse noContentReply() {
   HttpResponse r;
   r.status = 204;
+  return r;
+}
+
+HttpResponse redirectReply(const std::string& location) {
+  HttpResponse r;
+  r.status = 302;
+  r.setHeader("Location", location);
   return r;
 }
 

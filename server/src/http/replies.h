@@ -21,6 +21,7 @@ class FieldErrors {
   bool has(const std::string& field) const;
   Json toJson() const;
   const std::string& firstMessage() const;
+  void merge(const FieldErrors& other);
 
  private:
   std::vector<std::pair<std::string, std::vector<std::string>>> fields_;
@@ -35,6 +36,8 @@ HttpResponse errorReply(int status, const std::string& message);
 HttpResponse validationReply(const FieldErrors& errors);
 HttpResponse tooManyReply(long long retryAfterS);
 HttpResponse noContentReply();
+// 302 to a page of the client (links opened from mails land there).
+HttpResponse redirectReply(const std::string& location);
 
 // `object` written as JSON with one more member whose value is the given JSON text, placed last.
 std::string writeWithRawMember(const Json& object, std::string_view key, std::string_view rawJson);

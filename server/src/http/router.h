@@ -34,6 +34,7 @@ struct RequestContext {
   const HttpRequest& request;
   std::map<std::string, std::string> params;
   std::optional<SessionRecord> session;
+  std::optional<std::string> guestId;  // a guest's id from the session cookie (never stored)
   std::optional<UserRecord> user;
   std::optional<Membership> membership;
   Json body = Json::object();  // the request's JSON object, or empty

@@ -56,6 +56,17 @@ std::string sha256Hex(std::string_view text) {
   return std::string(hex, crypto_hash_sha256_BYTES * 2);
 }
 
+std::string keyedDigestHex(std::string_view key, std::string_view text) {
+  unsigned char digest[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256_state state;
+  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  crypto_auth_hmacsha256_final(&state, digest);
+  char hex[crypto_auth_hmacsha256_BYTES * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return std::string(hex, crypto_auth_hmacsha256_BYTES * 2);
+}
+
 bool constantTimeEquals(std::string_view a, std::string_view b) {
   // Compare digests so that the time depends on neither text's length nor content.
   unsigned char da[crypto_hash_sha256_BYTES];

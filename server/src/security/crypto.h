@@ -24,6 +24,9 @@ std::string randomUuid();
 // Hex of SHA-256 of the text: what the database keeps instead of a session id or a token.
 std::string sha256Hex(std::string_view text);
 
+// Hex of HMAC-SHA-256 of the text under the key.
+std::string keyedDigestHex(std::string_view key, std::string_view text);
+
 // Equality that does not leak where two texts first differ.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 

@@ -22,10 +22,37 @@ bool roleMay(const std::string& role, Capability capability) {
   return false;
 }
 
+namespace {
+
+// Guest ids carry this prefix; stored session ids (base64url) never contain a dot.
+constexpr std::string_view kGuestPrefix = "g.";
+
+bool isGuestId(std::string_view id) { return id.substr(0, kGuestPrefix.size()) == kGuestPrefix; }
+
+}  // namespace
+
+Guard::Guard(Store& store, const Settings& settings)
+    : store_(store), settings_(settings), guestKey_(randomToken(32)) {}
+
+std::string Guard::guestToken(const std::string& guestId) const {
+  return keyedDigestHex(guestKey_, guestId);
+}
+
+std::string Guard::askerKey(const RequestContext& context) const {
+  if (context.user) return "u:" + std::to_string(context.user->id);
+  if (context.session && context.session->userId) return "u:" + std::to_string(*context.session->userId);
+  if (context.guestId) return "g:" + sha256Hex(*context.guestId);
+  return {};
+}
+
 std::optional<SessionRecord> Guard::loadSession(RequestContext& context) {
   auto cookies = parseCookies(context.request.header("cookie"));
   auto it = cookies.find(kSessionCookie);
   if (it == cookies.end() || it->second.empty() || it->second.size() > 128) return std::nullopt;
+  if (isGuestId(it->second)) {
+    context.guestId = it->second;
+    return std::nullopt;
+  }
   std::optional<SessionRecord> session = store_.findSession(sha256Hex(it->second));
   if (!session) return std::nullopt;
   if (session->expiresS <= context.nowS) {
@@ -42,7 +69,7 @@ std::optional<SessionRecord> Guard::loadSession(RequestContext& context) {
 }
 
 bool Guard::xsrfMatches(const RequestContext& context) const {
-  if (!context.session) return false;
+  if (!context.session && !context.guestId) return false;
   std::string header = context.request.header("x-xsrf-token");
   if (header.empty()) return false;
   auto cookies = parseCookies(context.request.header("cookie"));
@@ -51,7 +78,9 @@ bool Guard::xsrfMatches(const RequestContext& context) const {
   // The header must repeat the cookie (only pages of this origin can read it) and the cookie must
   // belong to this session (a token planted from elsewhere names no session of ours).
   bool sameAsCookie = constantTimeEquals(header, it->second);
-  bool ofThisSession = constantTimeEquals(sha256Hex(header), context.session->csrfHash);
+  bool ofThisSession = context.session
+                           ? constantTimeEquals(sha256Hex(header), context.session->csrfHash)
+                           : constantTimeEquals(header, guestToken(*context.guestId));
   return sameAsCookie && ofThisSession;
 }
 
@@ -79,9 +108,9 @@ std::optional<HttpResponse> Guard::admit(const Route& route, RequestContext& con
   return std::nullopt;
 }
 
-IssuedSession Guard::startSession(RequestContext& context, std::optional<int64_t> userId,
-                                  bool remember) {
+IssuedSession Guard::startSession(RequestContext& context, int64_t userId, bool remember) {
   if (context.session) store_.deleteSession(context.session->idHash);
+  context.guestId.reset();
   IssuedSession issued;
   issued.id = randomToken(32);
   issued.xsrfToken = randomToken(32);
@@ -89,7 +118,7 @@ IssuedSession Guard::startSession(RequestContext& context, std::optional<int64_t
   s.idHash = sha256Hex(issued.id);
   s.userId = userId;
   s.csrfHash = sha256Hex(issued.xsrfToken);
-  s.remember = remember && userId.has_value();
+  s.remember = remember;
   s.createdS = context.nowS;
   s.lastSeenS = context.nowS;
   s.expiresS = context.nowS + (s.remember ? rememberLifetimeS() : idleLifetimeS());
@@ -99,17 +128,26 @@ IssuedSession Guard::startSession(RequestContext& context, std::optional<int64_t
   // A remembered session outlives the browser; any other ends with it.
   std::optional<long long> maxAge;
   if (s.remember) maxAge = rememberLifetimeS();
-  CookieSpec session{kSessionCookie, issued.id, true, settings_.secureCookies, maxAge};
+  CookieSpec session{kSessionCookie, issued.id, true, settings_.cookiesSecure(), maxAge};
   // The page must read the XSRF token to send it back, so that cookie is not HttpOnly.
-  CookieSpec xsrf{kXsrfCookie, issued.xsrfToken, false, settings_.secureCookies, maxAge};
+  CookieSpec xsrf{kXsrfCookie, issued.xsrfToken, false, settings_.cookiesSecure(), maxAge};
   context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(session));
   context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(xsrf));
   return issued;
 }
 
+void Guard::startGuest(RequestContext& context) {
+  if (!context.guestId) context.guestId = std::string(kGuestPrefix) + randomToken(32);
+  bool secure = settings_.cookiesSecure();
+  CookieSpec id{kSessionCookie, *context.guestId, true, secure, std::nullopt};
+  CookieSpec xsrf{kXsrfCookie, guestToken(*context.guestId), false, secure, std::nullopt};
+  context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(id));
+  context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(xsrf));
+}
+
 void Guard::issueXsrfToken(RequestContext& context) {
   if (!context.session) {
-    startSession(context, std::nullopt, false);
+    startGuest(context);
     return;
   }
   std::string token = randomToken(32);
@@ -117,15 +155,17 @@ void Guard::issueXsrfToken(RequestContext& context) {
   context.session->csrfHash = sha256Hex(token);
   std::optional<long long> maxAge;
   if (context.session->remember) maxAge = context.session->expiresS - context.nowS;
-  CookieSpec xsrf{kXsrfCookie, token, false, settings_.secureCookies, maxAge};
+  CookieSpec xsrf{kXsrfCookie, token, false, settings_.cookiesSecure(), maxAge};
   context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(xsrf));
 }
 
 void Guard::endSession(RequestContext& context) {
   if (context.session) store_.deleteSession(context.session->idHash);
   context.session.reset();
-  CookieSpec gone{kSessionCookie, "", true, settings_.secureCookies, 0};
-  context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(gone));
+  context.user.reset();
+  // A new guest id: the one of the signed-in session is not reused in any form.
+  context.guestId.reset();
+  startGuest(context);
 }
 
 }  // namespace tarvel::server

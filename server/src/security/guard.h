@@ -3,6 +3,10 @@
 // and the session (419), guests on routes for users (401), non-members of an organisation (404:
 // its existence is nobody else's business) and members whose role lacks the route's capability
 // (403). It also makes sessions and their cookies, so that their shape is decided in one place.
+//
+// Only signed-in sessions are stored. A guest gets a random guest id in the session cookie and an
+// XSRF token that is a keyed digest of that id: it proves the token came from this service for
+// this browser without keeping a row per visitor.
 #pragma once
 
 #include <cstdint>
@@ -31,24 +35,29 @@ struct IssuedSession {
 
 class Guard {
  public:
-  Guard(Store& store, const Settings& settings) : store_(store), settings_(settings) {}
+  Guard(Store& store, const Settings& settings);
 
   // Runs the checks for a matched route, filling the context's session, user and membership.
   // Returns the refusal, or none when the handler may run.
   std::optional<HttpResponse> admit(const Route& route, RequestContext& context);
 
-  // A new session (for a guest when userId is none) with a new id and XSRF token; the old
-  // session, if any, is deleted so that an id known before sign-in is worthless after it.
-  IssuedSession startSession(RequestContext& context, std::optional<int64_t> userId,
-                             bool remember);
-  // A fresh XSRF token for the request's session (a new guest session when there is none).
+  // A new stored session for the user with a new id and XSRF token; the old session, if any, is
+  // deleted so that an id known before sign-in is worthless after it.
+  IssuedSession startSession(RequestContext& context, int64_t userId, bool remember);
+  // A fresh XSRF token for the request's session, or for its guest id (a new one when it has
+  // none). Stores nothing for a guest.
   void issueXsrfToken(RequestContext& context);
-  // Ends the request's session and clears its cookies.
+  // Ends the request's session and makes the browser a new guest with a working XSRF token.
   void endSession(RequestContext& context);
+  // Who is asking, for counting things once per person: "u:<id>" for a user, a digest of the
+  // guest id for a guest, empty when neither.
+  std::string askerKey(const RequestContext& context) const;
 
  private:
   std::optional<SessionRecord> loadSession(RequestContext& context);
   bool xsrfMatches(const RequestContext& context) const;
+  std::string guestToken(const std::string& guestId) const;
+  void startGuest(RequestContext& context);
   int64_t idleLifetimeS() const { return static_cast<int64_t>(settings_.sessionIdleMinutes) * 60; }
   int64_t rememberLifetimeS() const {
     return static_cast<int64_t>(settings_.rememberDays) * 86400;
@@ -56,6 +65,7 @@ class Guard {
 
   Store& store_;
   const Settings& settings_;
+  std::string guestKey_;  // per process: a restart asks guests for a new token (419, then retry)
 };
 
 }  // namespace tarvel::server

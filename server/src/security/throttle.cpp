@@ -1,21 +1,11 @@
 // Fixed-window attempt counting (see throttle.h).
 #include "security/throttle.h"
 
+#include <algorithm>
+
 namespace tarvel::server {
 
-int64_t Throttle::retryAfter(const std::string& key, int64_t nowS) {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(key);
-  if (it == windows_.end()) return 0;
-  int64_t ends = it->second.startS + decayS_;
-  if (nowS >= ends) {
-    windows_.erase(it);
-    return 0;
-  }
-  return it->second.count >= maxAttempts_ ? ends - nowS : 0;
-}
-
-void Throttle::hit(const std::string& key, int64_t nowS) {
+int64_t Throttle::acquire(const std::string& key, int64_t nowS) {
   std::lock_guard lock(mutex_);
   // A spray of distinct keys must not grow the table without bound.
   if (windows_.size() > 50000) prune(nowS);
@@ -24,7 +14,15 @@ void Throttle::hit(const std::string& key, int64_t nowS) {
     w.startS = nowS;
     w.count = 0;
   }
+  if (w.count >= maxAttempts_) return std::max<int64_t>(1, w.startS + decayS_ - nowS);
   ++w.count;
+  return 0;
+}
+
+void Throttle::refund(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(key);
+  if (it != windows_.end() && it->second.count > 0) --it->second.count;
 }
 
 void Throttle::clear(const std::string& key) {

@@ -14,10 +14,12 @@ class Throttle {
  public:
   Throttle(int maxAttempts, int decayS) : maxAttempts_(maxAttempts), decayS_(decayS) {}
 
-  // Seconds until the key may try again, or 0 when it may try now.
-  int64_t retryAfter(const std::string& key, int64_t nowS);
-  // Counts one failure (or one use, for limits on actions that succeed).
-  void hit(const std::string& key, int64_t nowS);
+  // Check and count in one step: 0 when the attempt may go ahead (and is counted already), else
+  // the seconds until the key may try again. Parallel attempts can never all pass a check made
+  // before any of them was counted.
+  int64_t acquire(const std::string& key, int64_t nowS);
+  // Gives back one counted attempt (the attempt turned out not to be a failure).
+  void refund(const std::string& key);
   void clear(const std::string& key);
 
  private:

@@ -11,8 +11,28 @@ namespace {
 
 struct Migration {
   int version;
-  const char* sql;
+  std::string sql;
 };
+
+// `column` with every line break (CR, LF, VT, FF, NEL, the Unicode line and paragraph separators)
+// turned into a space, as SQL.
+std::string oneLineSql(const std::string& column) {
+  std::string expr = column;
+  for (const char* code : {"13, 10", "13", "10", "11", "12", "133", "8232", "8233"}) {
+    expr = "replace(" + expr + ", char(" + code + "), ' ')";
+  }
+  return "trim(" + expr + ")";
+}
+
+std::string oneLineNames() {
+  std::string sql;
+  for (const char* table : {"users", "organizations", "projects", "project_versions", "handoffs",
+                            "community_templates", "library_items"}) {
+    sql += std::string("UPDATE ") + table + " SET name = " + oneLineSql("name") +
+           " WHERE name <> " + oneLineSql("name") + ";\n";
+  }
+  return sql;
+}
 
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -148,6 +168,41 @@ CREATE TABLE library_items (
 );
 CREATE INDEX library_items_by_org ON library_items(org_id, kind);
 )SQL"},
+      {2, std::string(R"SQL(
+-- Versions are stored compressed from now on ('br'); older rows keep their plain text ('').
+-- A sealed version takes no more folded saves: a conflict came after it.
+ALTER TABLE project_versions ADD COLUMN encoding TEXT NOT NULL DEFAULT '';
+ALTER TABLE project_versions ADD COLUMN sealed INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX project_versions_by_time ON project_versions(saved_ms);
+
+-- A verification link verifies the address it was mailed to. Links mailed before named none and
+-- could verify a later address: they are void (a new one is a click away).
+ALTER TABLE email_verifications ADD COLUMN email TEXT NOT NULL DEFAULT '';
+DELETE FROM email_verifications;
+CREATE INDEX email_verifications_by_user ON email_verifications(user_id);
+CREATE TABLE email_changes (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  new_email TEXT NOT NULL,
+  expires_s INTEGER NOT NULL
+);
+CREATE INDEX email_changes_by_user ON email_changes(user_id);
+
+-- Guests no longer have stored sessions.
+DELETE FROM sessions WHERE user_id IS NULL;
+
+-- Each account or browser session counts once per template.
+CREATE TABLE template_uses (
+  template_id INTEGER NOT NULL REFERENCES community_templates(id) ON DELETE CASCADE,
+  user_key TEXT NOT NULL,
+  PRIMARY KEY (template_id, user_key)
+) WITHOUT ROWID;
+
+-- A revoked link never comes back: private projects forget their old slug.
+UPDATE projects SET public_slug = NULL WHERE visibility = 'private';
+-- Words of the gallery's routes are no template slugs.
+UPDATE community_templates SET slug = slug || '-' || id WHERE slug IN ('mine', 'used');
+)SQL") + oneLineNames()},
   };
   return list;
 }
@@ -156,7 +211,9 @@ CREATE INDEX library_items_by_org ON library_items(org_id, kind);
 
 int latestSchemaVersion() { return migrations().back().version; }
 
-int applyMigrations(SqliteDb& db) {
+int applyMigrations(SqliteDb& db) { return applyMigrations(db, latestSchemaVersion()); }
+
+int applyMigrations(SqliteDb& db, int upTo) {
   db.exec(
       "CREATE TABLE IF NOT EXISTS schema_migrations ("
       " version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)");
@@ -171,7 +228,7 @@ int applyMigrations(SqliteDb& db) {
                      ")");
   }
   for (const Migration& m : migrations()) {
-    if (m.version <= current) continue;
+    if (m.version <= current || m.version > upTo) continue;
     Transaction tx(db);
     db.exec(m.sql);
     db.prepare("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)")

@@ -10,6 +10,8 @@ namespace tarvel::server {
 // Throws StoreError when one fails (its transaction is rolled back) or when the database comes
 // from a newer build than this one.
 int applyMigrations(SqliteDb& db);
+// The same, stopping at `upTo` (to build a database as an older build left it).
+int applyMigrations(SqliteDb& db, int upTo);
 
 int latestSchemaVersion();
 

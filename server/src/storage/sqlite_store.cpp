@@ -6,6 +6,7 @@
 
 #include "security/crypto.h"
 #include "storage/migrations.h"
+#include "storage/version_codec.h"
 #include "time_text.h"
 
 namespace tarvel::server {
@@ -210,28 +211,14 @@ void SqliteStore::setPasswordHash(int64_t userId, const std::string& hash) {
   db_->prepare("UPDATE users SET password_hash = ?1 WHERE id = ?2").bind(1, hash).bind(2, userId).run();
 }
 
-void SqliteStore::setEmailVerified(int64_t userId, const std::string& at) {
-  std::lock_guard lock(mutex_);
-  db_->prepare("UPDATE users SET email_verified_at = COALESCE(email_verified_at, ?1) WHERE id = ?2")
-      .bind(1, at)
-      .bind(2, userId)
-      .run();
-}
-
 void SqliteStore::setLocale(int64_t userId, const std::string& locale) {
   std::lock_guard lock(mutex_);
   db_->prepare("UPDATE users SET locale = ?1 WHERE id = ?2").bind(1, locale).bind(2, userId).run();
 }
 
-bool SqliteStore::updateProfile(int64_t userId, const std::string& name, const std::string& email) {
+void SqliteStore::setName(int64_t userId, const std::string& name) {
   std::lock_guard lock(mutex_);
-  return db_->prepare(
-                "UPDATE users SET name = ?1, email_verified_at = CASE WHEN email = ?2"
-                " THEN email_verified_at ELSE NULL END, email = ?2 WHERE id = ?3")
-      .bind(1, name)
-      .bind(2, email)
-      .bind(3, userId)
-      .runUnlessDuplicate();
+  db_->prepare("UPDATE users SET name = ?1 WHERE id = ?2").bind(1, name).bind(2, userId).run();
 }
 
 // ---- sessions and tokens
@@ -302,6 +289,7 @@ void SqliteStore::pruneExpired(int64_t nowS) {
   db_->prepare("DELETE FROM password_resets WHERE expires_s <= ?1").bind(1, nowS).run();
   db_->prepare("DELETE FROM email_verifications WHERE expires_s <= ?1").bind(1, nowS).run();
   db_->prepare("DELETE FROM handoffs WHERE expires_s <= ?1").bind(1, nowS).run();
+  db_->prepare("DELETE FROM email_changes WHERE expires_s <= ?1").bind(1, nowS).run();
   tx.commit();
 }
 
@@ -332,32 +320,91 @@ void SqliteStore::deletePasswordReset(int64_t userId) {
 }
 
 void SqliteStore::putEmailVerification(const std::string& tokenHash, int64_t userId,
-                                       int64_t expiresS) {
+                                       const std::string& email, int64_t expiresS) {
   std::lock_guard lock(mutex_);
-  db_->prepare("INSERT INTO email_verifications (token_hash, user_id, expires_s) VALUES (?1, ?2, ?3)")
+  db_->prepare(
+         "INSERT INTO email_verifications (token_hash, user_id, email, expires_s)"
+         " VALUES (?1, ?2, ?3, ?4)")
       .bind(1, tokenHash)
       .bind(2, userId)
-      .bind(3, expiresS)
+      .bind(3, email)
+      .bind(4, expiresS)
       .run();
 }
 
 std::optional<int64_t> SqliteStore::takeEmailVerification(const std::string& tokenHash,
-                                                          int64_t nowS) {
+                                                          int64_t nowS,
+                                                          const std::string& verifiedAt) {
   std::lock_guard lock(mutex_);
   Transaction tx(*db_);
   int64_t userId = 0;
+  std::string email;
   bool valid = false;
   {
-    Statement q =
-        db_->prepare("SELECT user_id, expires_s FROM email_verifications WHERE token_hash = ?1");
+    Statement q = db_->prepare(
+        "SELECT user_id, email, expires_s FROM email_verifications WHERE token_hash = ?1");
     q.bind(1, tokenHash);
     if (!q.step()) return std::nullopt;
     userId = q.integer(0);
-    valid = q.integer(1) > nowS;
+    email = q.text(1);
+    valid = q.integer(2) > nowS;
   }
   db_->prepare("DELETE FROM email_verifications WHERE token_hash = ?1").bind(1, tokenHash).run();
+  // Only the address the link was mailed to, and only while the account still has it.
+  int verified = valid ? db_->prepare(
+                                "UPDATE users SET email_verified_at = COALESCE(email_verified_at, ?1)"
+                                " WHERE id = ?2 AND email = ?3")
+                             .bind(1, verifiedAt)
+                             .bind(2, userId)
+                             .bind(3, email)
+                             .run()
+                       : 0;
   tx.commit();
-  if (!valid) return std::nullopt;
+  if (verified == 0) return std::nullopt;
+  return userId;
+}
+
+void SqliteStore::putEmailChange(const std::string& tokenHash, int64_t userId,
+                                 const std::string& newEmail, int64_t expiresS) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(*db_);
+  db_->prepare("DELETE FROM email_changes WHERE user_id = ?1").bind(1, userId).run();
+  db_->prepare(
+         "INSERT INTO email_changes (token_hash, user_id, new_email, expires_s)"
+         " VALUES (?1, ?2, ?3, ?4)")
+      .bind(1, tokenHash)
+      .bind(2, userId)
+      .bind(3, newEmail)
+      .bind(4, expiresS)
+      .run();
+  tx.commit();
+}
+
+std::optional<int64_t> SqliteStore::takeEmailChange(const std::string& tokenHash, int64_t nowS,
+                                                    const std::string& verifiedAt) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(*db_);
+  int64_t userId = 0;
+  std::string newEmail;
+  {
+    Statement q = db_->prepare(
+        "SELECT user_id, new_email, expires_s FROM email_changes WHERE token_hash = ?1");
+    q.bind(1, tokenHash);
+    if (!q.step() || q.integer(2) <= nowS) return std::nullopt;
+    userId = q.integer(0);
+    newEmail = q.text(1);
+  }
+  bool moved = db_->prepare("UPDATE users SET email = ?1, email_verified_at = ?2 WHERE id = ?3")
+                   .bind(1, newEmail)
+                   .bind(2, verifiedAt)
+                   .bind(3, userId)
+                   .runUnlessDuplicate();
+  if (!moved) return std::nullopt;
+  // Whatever was mailed to the old address (or asked before) must not act on the new one.
+  db_->prepare("DELETE FROM email_changes WHERE user_id = ?1").bind(1, userId).run();
+  db_->prepare("DELETE FROM email_verifications WHERE user_id = ?1").bind(1, userId).run();
+  db_->prepare("DELETE FROM password_resets WHERE user_id = ?1").bind(1, userId).run();
+  tx.commit();
   return userId;
 }
 
@@ -561,6 +608,9 @@ std::vector<ProjectRecord> SqliteStore::listProjects(int64_t orgId) {
 }
 
 ProjectRecord SqliteStore::createProject(const ProjectRecord& project, int64_t userId) {
+  // Compressing is the slow part of a save: done before taking the lock, so saves of different
+  // projects compress side by side.
+  const std::string compressed = compressDocument(project.document);
   std::lock_guard lock(mutex_);
   Transaction tx(*db_);
   db_->prepare(
@@ -576,14 +626,15 @@ ProjectRecord SqliteStore::createProject(const ProjectRecord& project, int64_t u
       .run();
   int64_t ms = nowMs();
   db_->prepare(
-         "INSERT INTO project_versions (project_id, revision, name, document, saved_at, saved_ms,"
-         " opened_ms, saved_by) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?5, ?6)")
+         "INSERT INTO project_versions (project_id, revision, name, document, encoding, saved_at,"
+         " saved_ms, opened_ms, saved_by) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)")
       .bind(1, project.id)
       .bind(2, project.name)
-      .bind(3, project.document)
-      .bind(4, project.createdAt)
-      .bind(5, ms)
-      .bind(6, userId)
+      .bindBlob(3, compressed)
+      .bind(4, kBrotliEncoding)
+      .bind(5, project.createdAt)
+      .bind(6, ms)
+      .bind(7, userId)
       .run();
   tx.commit();
   ProjectRecord out = project;
@@ -626,6 +677,7 @@ std::optional<int64_t> SqliteStore::projectRevision(const std::string& id) {
 SaveResult SqliteStore::saveProject(const std::string& id, int64_t expectedRevision,
                                     const std::string& name, const std::string& document,
                                     std::optional<int64_t> userId, int64_t ms, int coalesceS) {
+  const std::string compressed = compressDocument(document);
   std::lock_guard lock(mutex_);
   SaveResult result;
   Transaction tx(*db_);
@@ -637,6 +689,7 @@ SaveResult SqliteStore::saveProject(const std::string& id, int64_t expectedRevis
     current = q.integer(0);
   }
   if (current != expectedRevision) {
+    if (coalesceS > 0 && userId && sealNewest(id, *userId)) tx.commit();
     result.outcome = SaveOutcome::Conflict;
     result.project.id = id;
     result.project.revision = current;
@@ -660,36 +713,38 @@ SaveResult SqliteStore::saveProject(const std::string& id, int64_t expectedRevis
   std::optional<int64_t> foldInto;
   if (coalesceS > 0 && userId) {
     Statement q = db_->prepare(
-        "SELECT id, saved_by, opened_ms FROM project_versions WHERE project_id = ?1"
+        "SELECT id, saved_by, opened_ms, sealed FROM project_versions WHERE project_id = ?1"
         " ORDER BY revision DESC LIMIT 1");
     q.bind(1, id);
-    if (q.step() && q.optionalInteger(1) == userId &&
+    if (q.step() && q.optionalInteger(1) == userId && q.integer(3) == 0 &&
         ms - q.integer(2) < static_cast<int64_t>(coalesceS) * 1000) {
       foldInto = q.integer(0);
     }
   }
   if (foldInto) {
     db_->prepare(
-           "UPDATE project_versions SET revision = ?1, name = ?2, document = ?3, saved_at = ?4,"
-           " saved_ms = ?5 WHERE id = ?6")
+           "UPDATE project_versions SET revision = ?1, name = ?2, document = ?3, encoding = ?4,"
+           " saved_at = ?5, saved_ms = ?6 WHERE id = ?7")
         .bind(1, next)
         .bind(2, name)
-        .bind(3, document)
-        .bind(4, at)
-        .bind(5, ms)
-        .bind(6, *foldInto)
+        .bindBlob(3, compressed)
+        .bind(4, kBrotliEncoding)
+        .bind(5, at)
+        .bind(6, ms)
+        .bind(7, *foldInto)
         .run();
   } else {
     db_->prepare(
-           "INSERT INTO project_versions (project_id, revision, name, document, saved_at,"
-           " saved_ms, opened_ms, saved_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)")
+           "INSERT INTO project_versions (project_id, revision, name, document, encoding, saved_at,"
+           " saved_ms, opened_ms, saved_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8)")
         .bind(1, id)
         .bind(2, next)
         .bind(3, name)
-        .bind(4, document)
-        .bind(5, at)
-        .bind(6, ms)
-        .bind(7, userId)
+        .bindBlob(4, compressed)
+        .bind(5, kBrotliEncoding)
+        .bind(6, at)
+        .bind(7, ms)
+        .bind(8, userId)
         .run();
   }
   std::optional<ProjectRecord> saved = projectWhere("WHERE p.id = ?1", id, std::nullopt, false);
@@ -697,6 +752,56 @@ SaveResult SqliteStore::saveProject(const std::string& id, int64_t expectedRevis
   result.outcome = SaveOutcome::Saved;
   result.project = *saved;
   return result;
+}
+
+bool SqliteStore::sealNewest(const std::string& projectId, int64_t userId) {
+  int64_t versionId = 0;
+  {
+    // Conflicts come in storms under load: most find the version sealed already and write nothing.
+    Statement q = db_->prepare(
+        "SELECT id, sealed, saved_by FROM project_versions WHERE project_id = ?1"
+        " ORDER BY revision DESC LIMIT 1");
+    q.bind(1, projectId);
+    if (!q.step() || q.integer(1) != 0 || q.optionalInteger(2) != userId) return false;
+    versionId = q.integer(0);
+  }
+  db_->prepare("UPDATE project_versions SET sealed = 1 WHERE id = ?1").bind(1, versionId).run();
+  return true;
+}
+
+void SqliteStore::sealNewestVersion(const std::string& projectId, int64_t userId) {
+  std::lock_guard lock(mutex_);
+  sealNewest(projectId, userId);
+}
+
+int64_t SqliteStore::pruneHistory(int64_t nowMs, int historyDays) {
+  std::lock_guard lock(mutex_);
+  constexpr int64_t kHourMs = 3600 * 1000;
+  constexpr int64_t kDayMs = 24 * kHourMs;
+  // Each version falls into a bucket by its age: its own in the last hour, its hour in the last
+  // day, its day in the history window, one common bucket beyond. The newest version of each
+  // bucket stays, except beyond the window; the newest of the project stays whatever its age.
+  return db_->prepare(
+                "DELETE FROM project_versions WHERE id IN ("
+                " SELECT id FROM ("
+                "  SELECT id, bucket,"
+                "   ROW_NUMBER() OVER (PARTITION BY project_id ORDER BY revision DESC) AS recency,"
+                "   ROW_NUMBER() OVER (PARTITION BY project_id, bucket ORDER BY revision DESC)"
+                "    AS in_bucket"
+                "  FROM (SELECT id, project_id, revision,"
+                "    CASE WHEN saved_ms >= ?1 THEN 'v' || id"
+                "         WHEN saved_ms >= ?2 THEN 'h' || (saved_ms / ?4)"
+                "         WHEN saved_ms >= ?3 THEN 'd' || (saved_ms / ?5)"
+                "         ELSE 'old' END AS bucket"
+                "   FROM project_versions WHERE project_id IN"
+                "    (SELECT DISTINCT project_id FROM project_versions WHERE saved_ms < ?1)))"
+                " WHERE recency > 1 AND (bucket = 'old' OR in_bucket > 1))")
+      .bind(1, nowMs - kHourMs)
+      .bind(2, nowMs - kDayMs)
+      .bind(3, nowMs - static_cast<int64_t>(historyDays) * kDayMs)
+      .bind(4, kHourMs)
+      .bind(5, kDayMs)
+      .run();
 }
 
 bool SqliteStore::deleteProject(int64_t orgId, const std::string& id) {
@@ -740,7 +845,7 @@ std::optional<VersionRecord> SqliteStore::findVersion(const std::string& project
                                                       int64_t versionId) {
   std::lock_guard lock(mutex_);
   Statement q = db_->prepare(
-      "SELECT v.id, v.project_id, v.revision, v.name, v.saved_at, u.name, v.document"
+      "SELECT v.id, v.project_id, v.revision, v.name, v.saved_at, u.name, v.document, v.encoding"
       " FROM project_versions v LEFT JOIN users u ON u.id = v.saved_by"
       " WHERE v.project_id = ?1 AND v.id = ?2");
   q.bind(1, projectId).bind(2, versionId);
@@ -752,7 +857,13 @@ std::optional<VersionRecord> SqliteStore::findVersion(const std::string& project
   v.name = q.text(3);
   v.savedAt = q.text(4);
   v.savedBy = q.optionalText(5);
-  v.document = q.text(6);
+  if (q.text(7) == kBrotliEncoding) {
+    std::optional<std::string> text = decompressDocument(q.blob(6));
+    if (!text) throw StoreError("version " + std::to_string(v.id) + " cannot be decompressed");
+    v.document = std::move(*text);
+  } else {
+    v.document = q.text(6);
+  }
   return v;
 }
 
@@ -764,7 +875,12 @@ ProjectRecord SqliteStore::setVisibility(const std::string& projectId,
   std::optional<ProjectRecord> project =
       projectWhere("WHERE p.id = ?1", projectId, std::nullopt, false);
   if (!project) throw StoreError("project vanished");
-  bool needSlug = reissue || (visibility == "link" && !project->publicSlug);
+  // A link once turned off is gone for good: sharing again makes a new one.
+  if (visibility == "private") {
+    db_->prepare("UPDATE projects SET public_slug = NULL WHERE id = ?1").bind(1, projectId).run();
+    project->publicSlug.reset();
+  }
+  bool needSlug = visibility == "link" && (reissue || !project->publicSlug);
   if (needSlug) {
     for (int attempt = 0;; ++attempt) {
       // 16 characters of [a-z0-9] carry about 82 bits: a link cannot be guessed.
@@ -874,13 +990,30 @@ bool SqliteStore::withdrawTemplate(int64_t userId, int64_t id) {
              .run() > 0;
 }
 
-bool SqliteStore::markTemplateUsed(const std::string& slug) {
+bool SqliteStore::markTemplateUsed(const std::string& slug, const std::string& userKey) {
   std::lock_guard lock(mutex_);
-  return db_->prepare(
-                "UPDATE community_templates SET used_count = used_count + 1 WHERE slug = ?1"
-                " AND status = 'approved'")
-             .bind(1, slug)
-             .run() > 0;
+  Transaction tx(*db_);
+  int64_t id = 0;
+  {
+    Statement q = db_->prepare(
+        "SELECT id FROM community_templates WHERE slug = ?1 AND status = 'approved'");
+    q.bind(1, slug);
+    if (!q.step()) return false;
+    id = q.integer(0);
+  }
+  int counted = db_->prepare(
+                       "INSERT INTO template_uses (template_id, user_key) VALUES (?1, ?2)"
+                       " ON CONFLICT DO NOTHING")
+                    .bind(1, id)
+                    .bind(2, userKey)
+                    .run();
+  if (counted > 0) {
+    db_->prepare("UPDATE community_templates SET used_count = used_count + 1 WHERE id = ?1")
+        .bind(1, id)
+        .run();
+  }
+  tx.commit();
+  return true;
 }
 
 bool SqliteStore::setTemplateStatus(const std::string& slug, const std::string& status,

@@ -22,9 +22,8 @@ class SqliteStore final : public Store {
   std::optional<UserRecord> findUserByEmail(const std::string& email) override;
   std::optional<UserRecord> findUserById(int64_t id) override;
   void setPasswordHash(int64_t userId, const std::string& hash) override;
-  void setEmailVerified(int64_t userId, const std::string& at) override;
   void setLocale(int64_t userId, const std::string& locale) override;
-  bool updateProfile(int64_t userId, const std::string& name, const std::string& email) override;
+  void setName(int64_t userId, const std::string& name) override;
 
   void createSession(const SessionRecord& session) override;
   std::optional<SessionRecord> findSession(const std::string& idHash) override;
@@ -37,8 +36,14 @@ class SqliteStore final : public Store {
   void putPasswordReset(int64_t userId, const std::string& tokenHash, int64_t expiresS) override;
   std::optional<std::pair<std::string, int64_t>> findPasswordReset(int64_t userId) override;
   void deletePasswordReset(int64_t userId) override;
-  void putEmailVerification(const std::string& tokenHash, int64_t userId, int64_t expiresS) override;
-  std::optional<int64_t> takeEmailVerification(const std::string& tokenHash, int64_t nowS) override;
+  void putEmailVerification(const std::string& tokenHash, int64_t userId, const std::string& email,
+                            int64_t expiresS) override;
+  std::optional<int64_t> takeEmailVerification(const std::string& tokenHash, int64_t nowS,
+                                               const std::string& verifiedAt) override;
+  void putEmailChange(const std::string& tokenHash, int64_t userId, const std::string& newEmail,
+                      int64_t expiresS) override;
+  std::optional<int64_t> takeEmailChange(const std::string& tokenHash, int64_t nowS,
+                                         const std::string& verifiedAt) override;
 
   std::vector<Membership> membershipsOf(int64_t userId) override;
   std::optional<Membership> membershipBySlug(int64_t userId, const std::string& slug) override;
@@ -68,6 +73,8 @@ class SqliteStore final : public Store {
   SaveResult saveProject(const std::string& id, int64_t expectedRevision, const std::string& name,
                          const std::string& document, std::optional<int64_t> userId, int64_t nowMs,
                          int coalesceS) override;
+  void sealNewestVersion(const std::string& projectId, int64_t userId) override;
+  int64_t pruneHistory(int64_t nowMs, int historyDays) override;
   bool deleteProject(int64_t orgId, const std::string& id) override;
   VersionList listVersions(const std::string& projectId, const std::string& sinceIso,
                            int limit) override;
@@ -82,7 +89,7 @@ class SqliteStore final : public Store {
   std::vector<TemplateRecord> templatesWithStatus(const std::string& status) override;
   std::optional<TemplateRecord> findTemplate(const std::string& slug) override;
   bool withdrawTemplate(int64_t userId, int64_t id) override;
-  bool markTemplateUsed(const std::string& slug) override;
+  bool markTemplateUsed(const std::string& slug, const std::string& userKey) override;
   bool setTemplateStatus(const std::string& slug, const std::string& status,
                          const std::optional<std::string>& reason) override;
 
@@ -108,6 +115,8 @@ class SqliteStore final : public Store {
   std::optional<ProjectRecord> projectWhere(const std::string& where, const std::string& key,
                                             std::optional<int64_t> orgId, bool withDocument);
   std::optional<LibraryItem> libraryItem(int64_t orgId, const std::string& kind, int64_t id);
+  // True when it sealed; a version already sealed, or someone else's, is left alone (no write).
+  bool sealNewest(const std::string& projectId, int64_t userId);
 
   std::mutex mutex_;
   std::unique_ptr<SqliteDb> db_;

@@ -151,10 +151,8 @@ class Store {
   virtual std::optional<UserRecord> findUserByEmail(const std::string& email) = 0;
   virtual std::optional<UserRecord> findUserById(int64_t id) = 0;
   virtual void setPasswordHash(int64_t userId, const std::string& hash) = 0;
-  virtual void setEmailVerified(int64_t userId, const std::string& at) = 0;
   virtual void setLocale(int64_t userId, const std::string& locale) = 0;
-  // Name and e-mail; a changed e-mail is unverified again. False when the e-mail is taken.
-  virtual bool updateProfile(int64_t userId, const std::string& name, const std::string& email) = 0;
+  virtual void setName(int64_t userId, const std::string& name) = 0;
 
   // Sessions and one-time tokens, all kept as digests.
   virtual void createSession(const SessionRecord& session) = 0;
@@ -169,10 +167,22 @@ class Store {
   // The stored digest and expiry of the user's reset token, if any.
   virtual std::optional<std::pair<std::string, int64_t>> findPasswordReset(int64_t userId) = 0;
   virtual void deletePasswordReset(int64_t userId) = 0;
+  // A verification link is for the address it was mailed to.
   virtual void putEmailVerification(const std::string& tokenHash, int64_t userId,
-                                    int64_t expiresS) = 0;
-  // Consumes a verification token; the user's id when it was valid and unexpired.
-  virtual std::optional<int64_t> takeEmailVerification(const std::string& tokenHash, int64_t nowS) = 0;
+                                    const std::string& email, int64_t expiresS) = 0;
+  // Consumes a verification token and marks the address verified when the token is unexpired
+  // and the account still has the address it was mailed to; the user's id then.
+  virtual std::optional<int64_t> takeEmailVerification(const std::string& tokenHash, int64_t nowS,
+                                                       const std::string& verifiedAt) = 0;
+  // A change of the sign-in address waits for the link mailed to the new address; a new request
+  // replaces an older one.
+  virtual void putEmailChange(const std::string& tokenHash, int64_t userId,
+                              const std::string& newEmail, int64_t expiresS) = 0;
+  // Consumes the token and moves the account to the new address, verified by the link itself,
+  // voiding every outstanding verification link, reset token and change of the account. The
+  // user's id; none when the token is unknown or expired or the address was taken meanwhile.
+  virtual std::optional<int64_t> takeEmailChange(const std::string& tokenHash, int64_t nowS,
+                                                 const std::string& verifiedAt) = 0;
 
   // Organisations and their members.
   virtual std::vector<Membership> membershipsOf(int64_t userId) = 0;
@@ -205,9 +215,18 @@ class Store {
                                                    bool withDocument) = 0;
   virtual std::optional<ProjectRecord> findProjectAnywhere(const std::string& id) = 0;
   virtual std::optional<int64_t> projectRevision(const std::string& id) = 0;
+  // A save by the same person within coalesceS of the newest version's first save updates that
+  // version instead of adding one, unless the version is sealed. A save refused for its stale
+  // revision seals the newest version when it was that person's, so that the save which then
+  // overwrites it keeps a version of its own.
   virtual SaveResult saveProject(const std::string& id, int64_t expectedRevision,
                                  const std::string& name, const std::string& document,
                                  std::optional<int64_t> userId, int64_t nowMs, int coalesceS) = 0;
+  virtual void sealNewestVersion(const std::string& projectId, int64_t userId) = 0;
+  // Thins the history of every project: every version of the last hour, the newest of each hour
+  // of the last day, the newest of each day of the last historyDays, nothing older; a project's
+  // newest version always stays. Returns the number of versions removed.
+  virtual int64_t pruneHistory(int64_t nowMs, int historyDays) = 0;
   virtual bool deleteProject(int64_t orgId, const std::string& id) = 0;
   virtual VersionList listVersions(const std::string& projectId, const std::string& sinceIso,
                                    int limit) = 0;
@@ -224,7 +243,9 @@ class Store {
   virtual std::vector<TemplateRecord> templatesWithStatus(const std::string& status) = 0;
   virtual std::optional<TemplateRecord> findTemplate(const std::string& slug) = 0;
   virtual bool withdrawTemplate(int64_t userId, int64_t id) = 0;
-  virtual bool markTemplateUsed(const std::string& slug) = 0;
+  // Counts a use once per user key (an account or a browser session). False when there is no
+  // approved template of that slug.
+  virtual bool markTemplateUsed(const std::string& slug, const std::string& userKey) = 0;
   virtual bool setTemplateStatus(const std::string& slug, const std::string& status,
                                  const std::optional<std::string>& reason) = 0;
 

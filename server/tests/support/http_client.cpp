@@ -1,7 +1,12 @@
 // cpp-httplib client glue for tests and the benchmark (see http_client.h).
 #include "http_client.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace tarvel::server::testing {
 namespace {
@@ -119,5 +124,20 @@ ClientResponse ApiClient::del(const std::string& path, const Headers& headers) {
 }
 
 void ApiClient::fetchXsrf() { get("/sanctum/csrf-cookie"); }
+
+int connectLoopback(int port, int readTimeoutS) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval tv{readTimeoutS, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 }  // namespace tarvel::server::testing

@@ -53,4 +53,8 @@ class ApiClient {
   std::unique_ptr<Impl> impl_;
 };
 
+// A plain TCP connection to 127.0.0.1:port for speaking raw HTTP (or not quite HTTP); reads give
+// up after `readTimeoutS`. -1 when the service does not accept it.
+int connectLoopback(int port, int readTimeoutS = 10);
+
 }  // namespace tarvel::server::testing

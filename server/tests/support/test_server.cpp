@@ -34,6 +34,9 @@ TestServer::TestServer(const std::function<void(Settings&)>& adjust) {
   s.passwordCost.memLimit = crypto_pwhash_MEMLIMIT_MIN;
   s.throttleDecayS = 3600;
   s.versionCoalesceS = 0;
+  // The suites register many accounts from 127.0.0.1 within one long window; the tests of the
+  // mail limits set their own.
+  s.mailsPerAddress = 1000;
   if (adjust) adjust(s);
 
   std::string error;
@@ -104,9 +107,17 @@ Json sampleDocument(const std::string& name, int marker) {
   Json doc = Json::object();
   doc["schemaVersion"] = 1;
   doc["meta"] = {{"name", name}, {"projectType", "apartment"}, {"marker", marker}};
+  doc["sources"] = Json::array();
   doc["panel"] = {{"rails", Json::array({{{"id", "r1"}, {"modules", 18}, {"devices", Json::array()}}})}};
   doc["wires"] = Json::array();
   return doc;
+}
+
+void verifyEmail(const TestServer& server, const Account& account) {
+  std::string link = server.lastLink("verify");
+  ApiClient browser = server.client();
+  ClientResponse r = browser.get(link.substr(link.find('/', std::string("http://").size())));
+  if (r.header("location") != "/projects?verified=1") throw std::runtime_error("verification failed for " + account.email);
 }
 
 std::string fixturePath(const std::string& relative) {

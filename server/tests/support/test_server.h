@@ -51,6 +51,9 @@ struct Account {
 Account registerAccount(const TestServer& server, const std::string& name, const std::string& email,
                         const std::string& password = "correct horse 1");
 
+// Opens the newest verification link, which must be the account's own.
+void verifyEmail(const TestServer& server, const Account& account);
+
 // A minimal project document, with a marker to tell saves apart.
 Json sampleDocument(const std::string& name, int marker = 0);
 
