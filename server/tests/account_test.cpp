@@ -11,10 +11,6 @@
 namespace tarvel::server::testing {
 namespace {
 
-std::string pathOf(const std::string& link) {
-  return link.substr(link.find('/', std::string("http://").size()));
-}
-
 // The newest mail of a kind (verify, reset, invitation, handoff, email-change, email-notice).
 std::string newestMail(const TestServer& server, const std::string& kind) {
   std::vector<std::string> all = server.mails();

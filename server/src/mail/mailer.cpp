@@ -14,7 +14,7 @@ namespace tarvel::server {
 namespace {
 
 // Header values must not carry line breaks, or a name could add headers of its own.
-std::string oneLine(const std::string& text) {
+std::string headerValue(const std::string& text) {
   std::string out;
   for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
   return out;
@@ -48,8 +48,8 @@ bool Mailer::send(const Mail& mail) {
   std::string path = folder_ + "/" + compact + "-" + seq + "-" + mail.kind + ".eml";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  std::string text = "To: " + oneLine(mail.to) + "\r\nFrom: Tarvel <no-reply@tarvel.local>\r\n" +
-                     "Subject: " + oneLine(mail.subject) + "\r\nDate: " + stamp +
+  std::string text = "To: " + headerValue(mail.to) + "\r\nFrom: Tarvel <no-reply@tarvel.local>\r\n" +
+                     "Subject: " + headerValue(mail.subject) + "\r\nDate: " + stamp +
                      "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + mail.text + "\r\n";
   const char* p = text.data();
   std::size_t left = text.size();
