@@ -198,15 +198,8 @@ HttpResponse App::handle(const HttpRequest& request) {
 }
 
 int App::bind() {
-  const Settings& s = parts_->settings;
-  ListenerLimits limits;
-  limits.workerThreads = s.workerThreads;
+  ListenerLimits limits = parts_->settings.listener;
   limits.maxBodyBytes = kDocumentBodyLimit;
-  limits.headTimeoutMs = s.requestHeadTimeoutMs;
-  limits.bodyTimeoutMs = s.requestBodyTimeoutMs;
-  limits.idleTimeoutMs = s.keepAliveIdleMs;
-  limits.connectionsPerPeer = s.connectionsPerPeer;
-  limits.maxConnections = s.maxConnections;
   parts_->listener = std::make_unique<HttpListener>(
       [this](const HttpRequest& r) { return handle(r); }, limits);
   port_ = parts_->listener->bind(parts_->settings.listenAddress, parts_->settings.port);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "http/http_listener.h"
+
 namespace tarvel::server {
 
 // Cost of the argon2id password hash. The default is libsodium's interactive profile; tests
@@ -40,17 +42,11 @@ struct Settings {
   int throttleDecayS = 60;
   int sessionIdleMinutes = 120;
   int rememberDays = 30;
-  int workerThreads = 16;
   bool quietLog = false;  // no request lines (tests)
 
-  // Connections: a request's head and its body must each arrive within their time, counted from
-  // their first byte; a connection waits this long for its next request; one address may hold
-  // this many connections at once (an office behind one router opens several per browser).
-  int requestHeadTimeoutMs = 10000;
-  int requestBodyTimeoutMs = 120000;
-  int keepAliveIdleMs = 5000;
-  int connectionsPerPeer = 64;
-  int maxConnections = 2048;
+  // Worker threads and what a connection may take: deadlines, connections per address. The body
+  // limit is the service's own (set when it binds), not a setting.
+  ListenerLimits listener;
 
   // Mails the service sends on anyone's request (registration, hand-offs, password resets): each
   // recipient may receive `mailsPerRecipient` and each asking address cause `mailsPerAddress`

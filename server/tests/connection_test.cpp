@@ -56,9 +56,9 @@ bool trickle(int port, const std::string& start, const std::string& piece, int p
 
 TEST(Connections, ClientsThatTrickleTheirRequestsNeitherBlockOthersNorStayForever) {
   TestServer server([](Settings& s) {
-    s.workerThreads = 4;
-    s.requestHeadTimeoutMs = 1500;
-    s.requestBodyTimeoutMs = 1500;
+    s.listener.workerThreads = 4;
+    s.listener.headTimeoutMs = 1500;
+    s.listener.bodyTimeoutMs = 1500;
   });
   const int port = server.port();
   constexpr int kHeadTricklers = 16;
@@ -92,7 +92,7 @@ TEST(Connections, ClientsThatTrickleTheirRequestsNeitherBlockOthersNorStayForeve
 }
 
 TEST(Connections, OneAddressHoldsOnlyItsShareOfConnections) {
-  TestServer server([](Settings& s) { s.connectionsPerPeer = 6; });
+  TestServer server([](Settings& s) { s.listener.connectionsPerPeer = 6; });
   std::vector<int> idle;
   for (int i = 0; i < 6; ++i) idle.push_back(connectLoopback(server.port()));
   for (int fd : idle) ASSERT_GE(fd, 0);

@@ -41,13 +41,6 @@ std::string trimmed(const std::string& text) {
   return text.substr(start, end - start);
 }
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::size_t textLength(const std::string& text) {
   std::size_t n = 0;
   for (unsigned char c : text) {

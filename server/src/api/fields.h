@@ -17,7 +17,6 @@ std::optional<bool> boolField(const Json& body, const char* name);
 std::optional<double> numberField(const Json& body, const char* name);
 
 std::string trimmed(const std::string& text);
-std::string lowerAscii(std::string text);
 // Length in characters (code points), as people count a name's length.
 std::size_t textLength(const std::string& text);
 // The first maxChars characters; never cuts a character in two.

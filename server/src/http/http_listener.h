@@ -26,7 +26,7 @@ struct ListenerLimits {
   int bodyTimeoutMs = 120000;  // the whole body, from the end of the head
   int idleTimeoutMs = 5000;    // an open connection waiting for its next request
   int writeTimeoutMs = 60000;  // the whole answer
-  int connectionsPerPeer = 64;
+  int connectionsPerPeer = 64;  // an office behind one router opens several per browser
   int maxConnections = 2048;
 };
 

@@ -12,6 +12,9 @@
 
 namespace tarvel::server {
 
+// ASCII letters in lower case, the rest unchanged: header names, e-mail addresses, languages.
+std::string lowerAscii(std::string_view text);
+
 struct HttpRequest {
   std::string method;  // upper case
   std::string path;    // URL-decoded, without the query

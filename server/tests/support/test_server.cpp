@@ -29,7 +29,7 @@ TestServer::TestServer(const std::function<void(Settings&)>& adjust) {
   s.mailDir = dir_ + "/mail";
   s.webRoot = dir_ + "/web";
   s.quietLog = true;
-  s.workerThreads = 8;
+  s.listener.workerThreads = 8;
   s.passwordCost.opsLimit = crypto_pwhash_OPSLIMIT_MIN;
   s.passwordCost.memLimit = crypto_pwhash_MEMLIMIT_MIN;
   s.throttleDecayS = 3600;
