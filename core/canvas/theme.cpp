@@ -1,0 +1,56 @@
+#include "canvas/theme.h"
+
+namespace tarvel::canvas {
+
+const std::vector<ThemeToken>& themeTokens() {
+  // Keep names short and by role; each part of the drawing adds the ones it needs.
+  static const std::vector<ThemeToken> tokens = {
+      // The canvas and its common marks.
+      {"canvas", "#f4f5f7", "#16181c"},
+      {"grid-dot", "#c9ced6", "#30343b"},
+      {"ink", "#23262b", "#e6e8eb"},
+      {"ink-soft", "#5b616b", "#a3a9b3"},
+      {"ink-faint", "#8b919b", "#6d737d"},
+      {"accent", "#2f6fd6", "#5b93f0"},
+      {"danger", "#d64545", "#f06a6a"},
+      {"ok", "#2e9a4a", "#4cc46a"},
+      {"warn", "#d9901a", "#f0ad3c"},
+      {"halo", "#ffffff", "#16181c"},
+      // Device bodies: a light grey moulding with darker terminal strips.
+      {"body", "#eef0f2", "#d9dcdf"},
+      {"body-edge", "#a4aab2", "#7c838c"},
+      {"strip", "#d9dde2", "#c3c8ce"},
+      {"window", "#c8cdd3", "#b3b9c0"},
+      {"slot", "#30343a", "#202328"},
+      {"lever", "#fafafa", "#f0f0f0"},
+      {"display", "#1f2a22", "#131a15"},
+      {"display-digit", "#8cf0a0", "#8cf0a0"},
+      {"paper", "#fffdf4", "#f3efdc"},
+      // Boxes: rails, sources, lines, frames.
+      {"rail-bed", "#e7eaee", "#24272d"},
+      {"rail-tick", "#d3d8de", "#32363d"},
+      {"din", "#b9bfc7", "#5b626b"},
+      {"box", "#ffffff", "#20232a"},
+      {"box-edge", "#b5bcc6", "#444a54"},
+      {"frame", "#8b93a0", "#6e7685"},
+      {"frame-facade", "#d9901a", "#f0ad3c"},
+      {"dead", "#b8bec7", "#59606b"},
+  };
+  return tokens;
+}
+
+std::string token(std::string_view name) {
+  std::string out = "var(--tv-";
+  out += name;
+  out += ')';
+  return out;
+}
+
+std::string_view lightValue(std::string_view name) {
+  for (const ThemeToken& t : themeTokens()) {
+    if (t.name == name) return t.light;
+  }
+  return {};
+}
+
+}  // namespace tarvel::canvas
