@@ -26,6 +26,9 @@ const std::vector<ThemeToken>& themeTokens() {
       {"display", "#1f2a22", "#131a15"},
       {"display-digit", "#8cf0a0", "#8cf0a0"},
       {"paper", "#fffdf4", "#f3efdc"},
+      {"screw", "#dfe3e8", "#c9ced4"},
+      {"screw-edge", "#7d858f", "#5d646d"},
+      {"screw-slot", "#4a5058", "#3a3f46"},
       // Boxes: rails, sources, lines, frames.
       {"rail-bed", "#e7eaee", "#24272d"},
       {"rail-tick", "#d3d8de", "#32363d"},

@@ -43,8 +43,7 @@ std::optional<std::string> wirePath(const Wire& wire, const TerminalPoints& poin
 // Bend handles of a selected wire: the corners between the stubs (orthogonal) or the waypoints.
 std::vector<Pt> bendHandles(const Wire& wire, const TerminalPoints& points, WireStyle style);
 
-// Swatch of a wire colour name, or the custom #rrggbb as it is; unknown names draw grey.
-std::string wireSwatch(std::string_view colour);
+// (The swatch of a wire colour is tarvel::wireSwatch in document/wire_conventions.h.)
 // Relative luminance above 0.82 (BT.709 weights on 0–1 channels): drawn with a grey edge.
 bool isLightSwatch(std::string_view swatch);
 // Core stroke width: 1.1 + 0.45 × √(cross-section).
