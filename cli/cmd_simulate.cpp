@@ -10,47 +10,14 @@
 
 #include "args.h"
 #include "cli_project.h"
+#include "timed_commands.h"
 #include "engine/engine_command.h"
 #include "engine/simulation.h"
 #include "json/json.h"
 
 namespace tarvel::cli {
-namespace {
 
-using engine::EngineCommand;
 using engine::Simulation;
-
-bool parseSeconds(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(out) && out >= 0;
-}
-
-struct TimedCommand {
-  double atS = 0;
-  EngineCommand command;
-};
-
-// "T:JSON": the time in simulated seconds and the command as a JSON object.
-bool parseDispatch(const std::string& text, TimedCommand& out, std::string& error) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos || !parseSeconds(text.substr(0, colon), out.atS)) {
-    error = "--dispatch takes T:JSON with T a number of seconds \u2265 0, got " + text;
-    return false;
-  }
-  auto parsed = parseJson(text.substr(colon + 1));
-  std::optional<EngineCommand> command;
-  if (parsed.ok) command = engine::readEngineCommand(parsed.value);
-  if (!command) {
-    error = "--dispatch takes a command as a JSON object with a \"type\", got " + text.substr(colon + 1);
-    return false;
-  }
-  out.command = std::move(*command);
-  return true;
-}
-
-}  // namespace
 
 int runSimulate(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
   const auto parsed = parseArgs(argv, {{"--seconds"}, {"--scenario"}, {"--dispatch", true, true}, {"--events", false},
@@ -70,24 +37,7 @@ int runSimulate(const std::vector<std::string>& argv, std::ostream& out, std::os
     return 2;
   }
   std::vector<TimedCommand> commands;
-  for (const auto& text : args.all("--dispatch")) {
-    TimedCommand c;
-    std::string error;
-    if (!parseDispatch(text, c, error)) {
-      err << error << '\n';
-      return 2;
-    }
-    // A command is applied at the start of the tick after it is queued: one queued when the run
-    // ends would never act.
-    if (c.atS >= untilS) {
-      err << "--dispatch at " << formatNumber(c.atS) << " s: the run ends at " << formatNumber(untilS)
-          << " s, so the command would never be applied\n";
-      return 2;
-    }
-    commands.push_back(std::move(c));
-  }
-  std::stable_sort(commands.begin(), commands.end(),
-                   [](const TimedCommand& a, const TimedCommand& b) { return a.atS < b.atS; });
+  if (!readDispatches(args, untilS, commands, err)) return 2;
 
   // Engine options go through the engine's own check, which gives the refusal its wording.
   Json options = Json::object();
@@ -121,22 +71,10 @@ int runSimulate(const std::vector<std::string>& argv, std::ostream& out, std::os
 
   const bool printEvents = args.has("--events");
   std::vector<Json> events;
-  const double tick = sim.options().tickS;
-  // Runs whole ticks up to the time t (nothing when less than half a tick remains).
-  auto runTo = [&](double t) {
-    const double ticks = std::floor((t - sim.timeS()) / tick + 0.5);
-    if (ticks < 1) return;
-    sim.advance(ticks * tick);
-    for (const Json& e : sim.snapshot().events) {
-      if (printEvents) err << writeJson(e) << '\n';
-      events.push_back(e);
-    }
-  };
-  for (auto& c : commands) {
-    runTo(c.atS);
-    sim.dispatch(std::move(c.command));
-  }
-  runTo(untilS);
+  runTimed(sim, std::move(commands), untilS, [&](const Json& e) {
+    if (printEvents) err << writeJson(e) << '\n';
+    events.push_back(e);
+  });
 
   engine::Snapshot final = sim.snapshot();
   final.events = std::move(events);

@@ -15,6 +15,7 @@ int runCatalog(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runSimulate(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runLab(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCheck(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runDraw(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -33,6 +34,8 @@ const std::vector<Command>& commands() {
        runLab},
       {"check", "FILE [--json] [--lang uk|en|de|pl]",
        "the design check of a project: one finding per line (exit 1 when any is an error)", runCheck},
+      {"draw", "FILE -o OUT.svg [--live S] [--dispatch T:JSON]... [--lang L] [--curves]",
+       "write the panel drawing as SVG; with --live, as Live shows it after S simulated seconds", runDraw},
   };
   return table;
 }

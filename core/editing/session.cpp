@@ -105,6 +105,20 @@ Json Session::check(std::string_view name, const Json& args) const {
   return out;
 }
 
+std::optional<Document> Session::preview(std::string_view name, const Json& args, Json* refusal) const {
+  Json out = {{"ok", false}};
+  const BuiltCommand built = buildCommand(name, args, store_.document(), context_);
+  if (!built.ok()) {
+    putRefusal(out, built.error);
+  } else if (const CommandResult r = built.command->validate(store_.document()); !r.ok) {
+    putRefusal(out, r);
+  } else {
+    return built.command->apply(store_.document());
+  }
+  if (refusal) *refusal = std::move(out);
+  return std::nullopt;
+}
+
 Json Session::state() const {
   return {{"version", store_.version()},
           {"undoLabel", nullable(store_.undoLabel())},

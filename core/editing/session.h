@@ -46,6 +46,10 @@ class Session {
   // params?, label?}.
   Json check(std::string_view name, const Json& args) const;
 
+  // The document the command would make, leaving the session as it is (drag previews); none when
+  // it refuses, with the refusal as apply answers it in `refusal`.
+  std::optional<Document> preview(std::string_view name, const Json& args, Json* refusal = nullptr) const;
+
   bool undo() { return store_.undo(); }
   bool redo() { return store_.redo(); }
   void beginEdit(std::string key) { store_.beginEdit(std::move(key)); }

@@ -4,21 +4,60 @@
 
 #include <emscripten/bind.h>
 
+#include "canvas/board_scene.h"
 #include "engine/engine_endpoint.h"
+#include "engine/simulation.h"
+#include "json/json.h"
+#include "wasm/page_messages.h"
 
 namespace {
 
 class Engine {
  public:
   // Handles one `load`, `dispatch`, `play` or `pause` message.
-  std::string handle(const std::string& messageJson) { return endpoint_.handle(std::string_view(messageJson)); }
+  std::string handle(const std::string& messageJson) {
+    // A new project: the next looks carry every group.
+    if (messageJson.find("\"type\":\"load\"") != std::string::npos) looks_.reset();
+    return withLooks(endpoint_.handle(std::string_view(messageJson)));
+  }
   // One step of the worker's timer, `elapsedS` real seconds after the last.
-  std::string timerStep(double elapsedS) { return endpoint_.timerStep(elapsedS); }
+  std::string timerStep(double elapsedS) { return withLooks(endpoint_.timerStep(elapsedS)); }
   bool timerRunning() const { return endpoint_.timerRunning(); }
   void dispose() { endpoint_.dispose(); }
 
+  // With looks on, every snapshot is followed by {type: "looks", version, reset, width, height,
+  // groups, removed}: the board drawing's groups whose live look changed since the last one.
+  // {wireStyle} as the page draws.
+  void setLooks(bool on, const std::string& wireStyle) {
+    looksOn_ = on;
+    options_.wireStyle = tarvel::canvas::wireStyleOf(wireStyle);
+    looks_.reset();
+  }
+
  private:
+  std::string withLooks(std::string answers) {
+    if (!looksOn_ || answers.size() < 3 || answers.find("\"snapshot\"") == std::string::npos) return answers;
+    const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
+    if (!sim) return answers;
+    options_.messages = &tarvel::wasm::pageMessages();
+    options_.edit = false;
+    options_.live = &sim->snapshot();
+    tarvel::Json looks = looks_.update(sim->document(), served_ + 1, served_, options_);
+    options_.live = nullptr;
+    ++served_;
+    looks["type"] = "looks";
+    answers.pop_back();  // the closing bracket of the answer list
+    answers += ',';
+    answers += tarvel::writeJson(looks);
+    answers += ']';
+    return answers;
+  }
+
   tarvel::engine::EngineEndpoint endpoint_;
+  bool looksOn_ = false;
+  tarvel::canvas::SceneOptions options_;
+  tarvel::canvas::SceneCache looks_;
+  std::uint64_t served_ = 0;
 };
 
 }  // namespace
@@ -29,5 +68,6 @@ EMSCRIPTEN_BINDINGS(tarvel_engine) {
       .function("handle", &Engine::handle)
       .function("timerStep", &Engine::timerStep)
       .function("timerRunning", &Engine::timerRunning)
-      .function("dispose", &Engine::dispose);
+      .function("dispose", &Engine::dispose)
+      .function("setLooks", &Engine::setLooks);
 }

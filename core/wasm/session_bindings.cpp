@@ -6,6 +6,7 @@
 
 #include <emscripten/bind.h>
 
+#include "canvas/board_scene.h"
 #include "editing/session.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
@@ -68,8 +69,42 @@ class SessionHandle {
 
   static std::string commands() { return writeJson(editing::Session::commandList()); }
 
+  // How the page draws: {mode: "edit" | "live", wireStyle: "orthogonal" | "curve"}. A change makes
+  // the next scene() answer with every group.
+  void setSceneOptions(const std::string& optionsJson) {
+    JsonParseResult parsed = parseJson(optionsJson);
+    if (!parsed.ok || !parsed.value.is_object()) return;
+    const Json& o = parsed.value;
+    if (o.contains("mode") && o["mode"].is_string()) sceneOptions_.edit = o["mode"] != "live";
+    if (o.contains("wireStyle") && o["wireStyle"].is_string()) {
+      sceneOptions_.wireStyle = canvas::wireStyleOf(o["wireStyle"].get<std::string>());
+    }
+    scenes_.reset();
+  }
+  // The drawing's groups added, changed and removed since the version the page drew:
+  // {version, reset, width, height, groups: [{id, layer, x, y, cls?, data?, svg}], removed}.
+  std::string scene(double since) {
+    sceneOptions_.messages = &pageMessages();
+    const auto& store = session_.store();
+    return writeJson(scenes_.update(store.document(), store.version(), static_cast<std::uint64_t>(since), sceneOptions_));
+  }
+  // What a command would draw, as a patch over the last scene() answer: {ok, width, height, groups,
+  // removed} or the refusal {ok: false, reason, key?, params?}. The history is untouched.
+  std::string preview(const std::string& name, const std::string& argsJson) const {
+    Json refusal;
+    std::optional<Document> next = session_.preview(name, argsOf(argsJson), &refusal);
+    if (!next) return writeJson(refusal);
+    canvas::SceneOptions options = sceneOptions_;
+    options.messages = &pageMessages();
+    Json out = scenes_.preview(*next, options);
+    out["ok"] = true;
+    return writeJson(out);
+  }
+
  private:
   editing::Session session_;
+  canvas::SceneOptions sceneOptions_;
+  canvas::SceneCache scenes_;
 };
 
 }  // namespace
@@ -97,5 +132,8 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("suggestComb", &SessionHandle::suggestComb)
       .function("setCatalogOverlay", &SessionHandle::setCatalogOverlay)
       .function("setOwnAppliances", &SessionHandle::setOwnAppliances)
+      .function("setSceneOptions", &SessionHandle::setSceneOptions)
+      .function("scene", &SessionHandle::scene)
+      .function("preview", &SessionHandle::preview)
       .class_function("commands", &SessionHandle::commands);
 }
