@@ -27,16 +27,19 @@ class Engine {
 
   // With looks on, every snapshot is followed by {type: "looks", version, reset, width, height,
   // groups, removed}: the board drawing's groups whose live look changed since the last one.
-  // {wireStyle} as the page draws.
-  void setLooks(bool on, const std::string& wireStyle) {
+  // Answers the looks of the current snapshot at once (a list, empty while nothing runs), so a
+  // paused engine still shows.
+  std::string setLooks(bool on, const std::string& wireStyle) {
     looksOn_ = on;
     options_.wireStyle = tarvel::canvas::wireStyleOf(wireStyle);
     looks_.reset();
+    return withLooks("[]", true);
   }
 
  private:
-  std::string withLooks(std::string answers) {
-    if (!looksOn_ || answers.size() < 3 || answers.find("\"snapshot\"") == std::string::npos) return answers;
+  std::string withLooks(std::string answers, bool always = false) {
+    if (!looksOn_ || answers.size() < 2) return answers;
+    if (!always && answers.find("\"snapshot\"") == std::string::npos) return answers;
     const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
     if (!sim) return answers;
     options_.messages = &tarvel::wasm::pageMessages();
@@ -47,7 +50,7 @@ class Engine {
     ++served_;
     looks["type"] = "looks";
     answers.pop_back();  // the closing bracket of the answer list
-    answers += ',';
+    if (answers.size() > 1) answers += ',';
     answers += tarvel::writeJson(looks);
     answers += ']';
     return answers;

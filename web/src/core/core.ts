@@ -53,6 +53,8 @@ export const maxDocumentFileBytes = 5_242_880;
 
 export interface Core {
   version: string;
+  /** The module itself, for the parts that hold core objects (the editing session, the canvas). */
+  module: TarvelCoreModule;
   messages: MessageLookup;
   localiseDefaultNames(document: unknown): { changed: boolean; document?: unknown };
   readFile(file: { size: number; bytes(): Promise<Uint8Array> }, fileName: string, lang: string): Promise<ReadAnswer>;
@@ -66,6 +68,7 @@ export interface Core {
 function wrap(m: TarvelCoreModule): Core {
   return {
     version: m.coreVersion(),
+    module: m,
     messages: coreMessageLookup(m),
     localiseDefaultNames: (document) =>
       JSON.parse(m.localiseDefaultNames(JSON.stringify(document))) as { changed: boolean; document?: unknown },

@@ -76,6 +76,12 @@ export interface TarvelCoreModule {
   suggestCrossSection(ratedA: number): number;
   heatingCircuitAdvice(applianceJson: string, voltage: number): string;
 
+  // ---- Board canvas (core/wasm/canvas_bindings.cpp) ----
+  /** {light: {name: colour}, dark: {name: colour}}: the drawing's colours, set as --tv-<name>. */
+  canvasTheme(): string;
+  /** {scene: {width, height}, area: {width, height, leftInset, rightInset}} → the fitted view {x, y, zoom}. */
+  canvasFit(argsJson: string): string;
+
   // ---- Editing (core/wasm/session_bindings.cpp) ----
   /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
   Session: SessionConstructor;
@@ -137,8 +143,43 @@ export interface Session {
   setCatalogOverlay(answerText: string): string;
   /** The organisation's own appliance records, found by their custom.… slugs. */
   setOwnAppliances(recordsJson: string): void;
+  /** How the board is drawn: {mode?: "edit" | "live", wireStyle?: "orthogonal" | "curve"}. */
+  setSceneOptions(optionsJson: string): void;
+  /** SceneDeltaJson: the drawing's groups changed since the version the page drew (all of them, reset, when it lost track). */
+  scene(since: number): string;
+  /** ScenePatchJson: what a command would draw, over the last scene() answer; the history is untouched. */
+  preview(command: string, argsJson: string): string;
+  /** One of the canvas's gesture rules for the current document (core/canvas/gesture_calls.cpp lists them). */
+  gesture(name: string, argsJson: string): string;
   delete(): void;
 }
+
+/** One group of the board drawing: markup in millimetres under a translate. */
+export interface SceneGroupJson {
+  id: string;
+  /** Stacking layer, bottom to top (frames 0 … photos 11). */
+  layer: number;
+  x: number;
+  y: number;
+  cls?: string;
+  /** data-* attributes of the group without the prefix. */
+  data?: Record<string, string>;
+  /** The group's inner SVG markup, escaped by the core. */
+  svg: string;
+}
+
+export interface SceneDeltaJson {
+  version: number;
+  reset: boolean;
+  width: number;
+  height: number;
+  groups: SceneGroupJson[];
+  removed: string[];
+}
+
+export type ScenePatchJson =
+  | { ok: true; width: number; height: number; groups: SceneGroupJson[]; removed: string[] }
+  | ({ ok: false } & SessionRefusalJson);
 
 export interface SessionCommandJson {
   name: string;
@@ -270,6 +311,8 @@ export interface EngineInstance {
   timerStep(elapsedS: number): string;
   timerRunning(): boolean;
   dispose(): void;
+  /** With looks on, each snapshot answer is followed by {type: "looks", ...SceneDeltaJson}: the board's live look. */
+  setLooks(on: boolean, wireStyle: string): void;
   delete(): void;
 }
 

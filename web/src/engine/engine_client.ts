@@ -1,13 +1,14 @@
 // The editor's side of the engine: EngineClient runs the engine on a module worker;
 // InlineEngineClient runs it on the page's own thread where workers are not available. Both offer
 // the same interface and the same messages.
-import type { CoreModuleOptions } from 'tarvel-core';
+import type { CoreModuleOptions, SceneDeltaJson } from 'tarvel-core';
 
 import { loadEngineFactory } from './engine_core';
 import { createEngineHandler, realTimers, type EngineHandler, type Timers } from './engine_handler';
 import type { EngineAnswer, EngineCommand, EngineRequest, LoadOptions, Snapshot } from './protocol';
 
 export type SnapshotListener = (snapshot: Snapshot) => void;
+export type LooksListener = (looks: SceneDeltaJson) => void;
 
 export interface EngineConnection {
   load(doc: unknown, options?: LoadOptions): void;
@@ -16,6 +17,10 @@ export interface EngineConnection {
   pause(): void;
   /** Adds a listener for every snapshot; returns the function that removes it. */
   onSnapshot(listener: SnapshotListener): () => void;
+  /** Asks for the board's live looks after every snapshot (worded in `locale`), or stops them. */
+  setLooks(on: boolean, wireStyle: string, locale: string): void;
+  /** Adds a listener for the live looks; returns the function that removes it. */
+  onLooks(listener: LooksListener): () => void;
   dispose(): void;
 }
 
@@ -28,6 +33,7 @@ export interface WorkerPort {
 
 abstract class ListeningClient implements EngineConnection {
   private listeners = new Set<SnapshotListener>();
+  private looksListeners = new Set<LooksListener>();
 
   protected abstract send(message: EngineRequest): void;
   abstract dispose(): void;
@@ -35,6 +41,8 @@ abstract class ListeningClient implements EngineConnection {
   protected receive(answer: EngineAnswer): void {
     if (answer.type === 'snapshot') {
       for (const listener of [...this.listeners]) listener(answer.snapshot);
+    } else if (answer.type === 'looks') {
+      for (const listener of [...this.looksListeners]) listener(answer);
     } else if (answer.type === 'error') {
       console.error('[simulation]', answer.message);
     }
@@ -42,6 +50,7 @@ abstract class ListeningClient implements EngineConnection {
 
   protected dropListeners(): void {
     this.listeners.clear();
+    this.looksListeners.clear();
   }
 
   load(doc: unknown, options: LoadOptions = {}): void {
@@ -61,6 +70,15 @@ abstract class ListeningClient implements EngineConnection {
     this.listeners.add(listener);
     return () => {
       this.listeners.delete(listener);
+    };
+  }
+  setLooks(on: boolean, wireStyle: string, locale: string): void {
+    this.send({ type: 'looks', on, wireStyle, locale });
+  }
+  onLooks(listener: LooksListener): () => void {
+    this.looksListeners.add(listener);
+    return () => {
+      this.looksListeners.delete(listener);
     };
   }
 }

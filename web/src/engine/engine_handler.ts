@@ -58,6 +58,11 @@ export function createEngineHandler(
   return {
     onMessage(message) {
       try {
+        if (message.type === 'looks') {
+          const looks = message as Extract<EngineRequest, { type: 'looks' }>;
+          deliver(engine.setLooks(looks.on, looks.wireStyle));
+          return;
+        }
         deliver(engine.handle(JSON.stringify(message)));
       } catch (error) {
         post({ type: 'error', message: messageOf(error) });

@@ -1,5 +1,6 @@
 // The messages between the editor and the engine worker, and the snapshot the engine answers with.
 // The core writes and reads them; these types only describe them for the page.
+import type { SceneDeltaJson } from 'tarvel-core';
 
 /** One engine command (device.toggle, appliance.set, fault.short, …). */
 export interface EngineCommand {
@@ -21,6 +22,8 @@ export interface LoadOptions {
 
 export type EngineRequest =
   | { type: 'load'; doc: unknown; options: LoadOptions }
+  /** Live looks of the board drawing after every snapshot, worded in `locale`. */
+  | { type: 'looks'; on: boolean; wireStyle: string; locale: string }
   | { type: 'dispatch'; command: EngineCommand }
   | { type: 'play'; speed: number }
   | { type: 'pause' };
@@ -89,4 +92,7 @@ export interface Snapshot {
   switches: Record<string, boolean>;
 }
 
-export type EngineAnswer = { type: 'snapshot'; snapshot: Snapshot } | { type: 'error'; message: string };
+export type EngineAnswer =
+  | { type: 'snapshot'; snapshot: Snapshot }
+  | ({ type: 'looks' } & SceneDeltaJson)
+  | { type: 'error'; message: string };

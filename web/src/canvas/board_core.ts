@@ -1,0 +1,115 @@
+// The canvas's door to the core: the editing session's drawing (scene deltas since the version the
+// page holds), the engine's live looks, command runs, previews and the gesture rules. Every rule
+// and look is the core's; this class only carries JSON across and keeps the received groups.
+import type { SceneDeltaJson, SceneGroupJson, ScenePatchJson, Session, SessionApplyJson, TarvelCoreModule } from 'tarvel-core';
+
+import type { Viewport } from './canvas_state';
+import { SceneModel } from './scene_model';
+import { createStore, type Store } from './store';
+
+export interface Ghost {
+  x: number;
+  y: number;
+  svg: string;
+  ok: boolean;
+}
+
+export interface ScenePatch {
+  groups: SceneGroupJson[];
+  removed: string[];
+}
+
+export interface CommandCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+export interface FitArea {
+  width: number;
+  height: number;
+  leftInset: number;
+  rightInset: number;
+}
+
+export class BoardCore {
+  readonly model = new SceneModel();
+  readonly liveModel = new SceneModel();
+  /** Bumped whenever either drawing changes, so views re-read the models. */
+  readonly sceneStore: Store<number> = createStore(0);
+  /** Calls into the core, counted so tests can check that panning and zooming make none. */
+  calls = 0;
+
+  constructor(
+    private readonly core: TarvelCoreModule,
+    readonly session: Session,
+  ) {}
+
+  private bump(): void {
+    this.sceneStore.set((n) => n + 1);
+  }
+
+  /** Brings the drawing up to the session's document: only what changed since the version held. */
+  refresh(): void {
+    this.calls++;
+    const delta = JSON.parse(this.session.scene(this.model.version)) as SceneDeltaJson;
+    if (delta.reset || delta.groups.length > 0 || delta.removed.length > 0) this.model.apply(delta);
+    this.model.version = delta.version;
+    this.bump();
+  }
+
+  setSceneOptions(options: { mode?: 'edit' | 'live'; wireStyle?: string }): void {
+    this.calls++;
+    this.session.setSceneOptions(JSON.stringify(options));
+    this.refresh();
+  }
+
+  /** Runs a command; the drawing follows when the document changed. */
+  apply(call: CommandCall): SessionApplyJson {
+    this.calls++;
+    const answer = JSON.parse(this.session.apply(call.name, JSON.stringify(call.args))) as SessionApplyJson;
+    if (answer.changed) this.refresh();
+    return answer;
+  }
+
+  undo(): boolean {
+    this.calls++;
+    const done = this.session.undo();
+    if (done) this.refresh();
+    return done;
+  }
+
+  redo(): boolean {
+    this.calls++;
+    const done = this.session.redo();
+    if (done) this.refresh();
+    return done;
+  }
+
+  /** What a command would draw, as a patch over the drawing held; null when it refuses. */
+  preview(call: CommandCall): ScenePatch | null {
+    this.calls++;
+    const patch = JSON.parse(this.session.preview(call.name, JSON.stringify(call.args))) as ScenePatchJson;
+    return patch.ok ? { groups: patch.groups, removed: patch.removed } : null;
+  }
+
+  /** One of the canvas's gesture rules, answered by the core for the current document. */
+  gesture<T>(name: string, args: Record<string, unknown>): T {
+    this.calls++;
+    return JSON.parse(this.session.gesture(name, JSON.stringify(args))) as T;
+  }
+
+  fit(scene: { width: number; height: number }, area: FitArea): Viewport {
+    this.calls++;
+    return JSON.parse(this.core.canvasFit(JSON.stringify({ scene, area }))) as Viewport;
+  }
+
+  applyLooks(delta: SceneDeltaJson): void {
+    this.liveModel.apply(delta);
+    this.bump();
+  }
+
+  clearLooks(): void {
+    this.liveModel.clear();
+    this.bump();
+  }
+}
