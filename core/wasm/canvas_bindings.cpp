@@ -3,6 +3,7 @@
 
 #include <emscripten/bind.h>
 
+#include "canvas/gesture_calls.h"
 #include "canvas/theme.h"
 #include "json/json.h"
 
@@ -20,7 +21,16 @@ std::string canvasTheme() {
   return writeJson(Json{{"light", light}, {"dark", dark}});
 }
 
+// {scene: {width, height}, area: {width, height, leftInset, rightInset}} → {x, y, zoom}.
+std::string canvasFit(const std::string& argsJson) {
+  JsonParseResult parsed = parseJson(argsJson);
+  return writeJson(canvas::fitCall(parsed.ok && parsed.value.is_object() ? parsed.value : Json::object()));
+}
+
 }  // namespace
 }  // namespace tarvel::wasm
 
-EMSCRIPTEN_BINDINGS(tarvel_canvas) { emscripten::function("canvasTheme", &tarvel::wasm::canvasTheme); }
+EMSCRIPTEN_BINDINGS(tarvel_canvas) {
+  emscripten::function("canvasTheme", &tarvel::wasm::canvasTheme);
+  emscripten::function("canvasFit", &tarvel::wasm::canvasFit);
+}

@@ -7,6 +7,7 @@
 #include <emscripten/bind.h>
 
 #include "canvas/board_scene.h"
+#include "canvas/gesture_calls.h"
 #include "editing/session.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
@@ -100,9 +101,25 @@ class SessionHandle {
     out["ok"] = true;
     return writeJson(out);
   }
+  // One of the canvas's gesture rules (core/canvas/gesture_calls.h) for the current document; the
+  // layout is computed once per document version, not once per pointer move.
+  std::string gesture(const std::string& name, const std::string& argsJson) {
+    const auto& store = session_.store();
+    if (!layoutVersion_ || *layoutVersion_ != store.version()) {
+      layoutDocument_ = store.documentPtr();
+      layout_ = canvas::layoutOf(*layoutDocument_);
+      layoutVersion_ = store.version();
+    }
+    JsonParseResult parsed = parseJson(argsJson);
+    return writeJson(canvas::gestureCall(*layoutDocument_, layout_, sceneOptions_.wireStyle, name,
+                                         parsed.ok ? parsed.value : Json()));
+  }
 
  private:
   editing::Session session_;
+  editing::DocumentPtr layoutDocument_;
+  canvas::Layout layout_;
+  std::optional<std::uint64_t> layoutVersion_;
   canvas::SceneOptions sceneOptions_;
   canvas::SceneCache scenes_;
 };
@@ -135,5 +152,6 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("setSceneOptions", &SessionHandle::setSceneOptions)
       .function("scene", &SessionHandle::scene)
       .function("preview", &SessionHandle::preview)
+      .function("gesture", &SessionHandle::gesture)
       .class_function("commands", &SessionHandle::commands);
 }

@@ -1,4 +1,4 @@
-// A person opens project files in the browser: a good file shows its board, bad ones their refusal.
+// A person opens project files in the browser: a good file opens on its board, bad ones show their refusal.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -27,19 +27,17 @@ async function openPage(lang) {
   return { page, problems };
 }
 
-test('a good file shows its rails, devices with widths and sources', async () => {
+test('a good file opens on its board: every rail and device drawn', async () => {
   const { page, problems } = await openPage('en');
   await page.getByTestId('open-file').setInputFiles(fixture('two-rails.tarvel.json'));
-  const summary = page.getByTestId('summary');
-  await summary.waitFor();
-  assert.equal(await summary.locator('h2').textContent(), 'Квартира, щит 1');
-  assert.equal(await page.getByTestId('rail').count(), 2);
-  const rows = await page.getByTestId('device').allTextContents();
-  assert.equal(rows.length, 4);
-  // The voltage relay with a power output is 3 modules wide; the 1-pole breaker 1.
-  assert.match(rows[2], /QF1.*breaker.*4.*1.*on/);
-  assert.match(rows[3], /KV1.*voltage_relay.*0.*3.*on/);
-  assert.equal(await page.getByTestId('sources').textContent(), 'grid grid (L)');
+  await page.getByTestId('board-page').waitFor();
+  assert.equal(await page.locator('.project-name').textContent(), 'Квартира, щит 1');
+  assert.equal(await page.locator('.layer-rails [data-group^="rail:"]').count(), 2);
+  const devices = await page.locator('.layer-devices [data-device-id]:not([data-group^="label"])').evaluateAll((els) =>
+    els.map((e) => e.getAttribute('data-device-id')).filter((v, i, a) => a.indexOf(v) === i),
+  );
+  assert.deepEqual(devices.sort(), ['kv1', 'qf1', 'qs1', 'rcd1']);
+  assert.equal(await page.locator('[data-source-id="grid"]').first().count(), 1);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -50,17 +48,17 @@ test('a file of another format version is refused with its message', async () =>
   const refusal = page.getByTestId('refusal');
   await refusal.waitFor();
   assert.equal(await refusal.textContent(), 'Couldn’t open “version-2.tarvel.json”: Unsupported format version: 2 (expected 1)');
-  assert.equal(await page.getByTestId('summary').count(), 0);
+  assert.equal(await page.getByTestId('board-page').count(), 0);
   await page.close();
 });
 
 test('default names written in another language read in the interface language', async () => {
   const { page } = await openPage('de');
   await page.getByTestId('open-file').setInputFiles(fixture('two-rails.tarvel.json'));
-  await page.getByTestId('summary').waitFor();
-  const rails = await page.getByTestId('rail').locator('h3').allTextContents();
-  assert.match(rails[0], /^Hutschiene 1 — /);
-  assert.match(rails[1], /^Hutschiene 2 — /);
+  await page.getByTestId('board-page').waitFor();
+  const titles = await page.locator('.layer-rails [data-group^="rail:"] text').allTextContents();
+  assert.ok(titles.some((t) => t.startsWith('Hutschiene 1 ·')), titles.join(' | '));
+  assert.ok(titles.some((t) => t.startsWith('Hutschiene 2 ·')), titles.join(' | '));
   await page.close();
 });
 

@@ -14,9 +14,24 @@ import {
   viewportStore,
   wireDragStore,
 } from './canvas_state';
+import { t } from '../i18n/messages';
 import type { BoardCore, Ghost } from './board_core';
 import { useStore } from './store';
-import { type Gesture, gestureFor, type PointerSample, type Target, targetOf } from './gestures';
+import {
+  connect,
+  type Gesture,
+  gestureFor,
+  type PointerSample,
+  type Target,
+  targetOf,
+  terminalAt,
+  type WirePreview,
+} from './gestures';
+
+/** The dashed preview of a new wire: brown for phases, blue for N, green for PE. */
+function conductorTone(conductor: string): string {
+  return conductor === 'N' ? 'n' : conductor === 'PE' ? 'pe' : 'phase';
+}
 
 const layerNames = [
   'frames', 'rails', 'stickers', 'sources', 'wire-hits', 'devices',
@@ -63,9 +78,11 @@ interface Props {
   onRefusal(reason: string): void;
   /** The width of panels lying over the canvas on the left and right (palette, inspector). */
   insets?: { left: number; right: number };
+  /** Live: a click on a device, source or appliance (with the select tool). */
+  onLiveClick?(click: { kind: string; id: string; testButton: boolean }): void;
 }
 
-export function PanelCanvas({ board, onRefusal, insets }: Props) {
+export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   const host = useRef<HTMLDivElement>(null);
   const svg = useRef<SVGSVGElement>(null);
   const { mode, tool } = useStore(modeStore);
@@ -78,6 +95,9 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
   const [ghost, setGhost] = useState<Ghost | null>(null);
   const [marquee, setMarquee] = useState<{ x: number; y: number; w: number; h: number } | null>(null);
   const [spaceHeld, setSpaceHeld] = useState(false);
+  const [wirePreview, setWirePreview] = useState<WirePreview | null>(null);
+  /** A wire started by a tap on a terminal, waiting for the tap on its other end. */
+  const [armed, setArmed] = useState<string | null>(null);
   const gesture = useRef<Gesture | null>(null);
   const swallowClick = useRef(false);
 
@@ -101,6 +121,27 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
     },
     [selectedKeys],
   );
+
+  // The selected wire's bend and end handles (edit mode, one wire selected, no wiring running).
+  const handles = useMemo(() => {
+    if (mode !== 'edit' || wireDrag || armed || selected.length !== 1 || selected[0].kind !== 'wire') return null;
+    const wireId = selected[0].id;
+    const ends = board.gesture<{ from: { x: number; y: number; ref: string }; to: { x: number; y: number; ref: string } } | null>(
+      'wireEnds',
+      { wireId },
+    );
+    if (!ends) return null;
+    const bends = board.gesture<{ x: number; y: number }[]>('bendHandles', { wireId });
+    return {
+      wireId,
+      bends,
+      ends: [
+        { end: 'from', x: ends.from.x, y: ends.from.y, fixed: ends.to.ref, current: ends.from.ref },
+        { end: 'to', x: ends.to.x, y: ends.to.y, fixed: ends.from.ref, current: ends.to.ref },
+      ],
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [board, mode, wireDrag, armed, selected, sceneVersion]);
 
   // Fit on mount, on every fit request, and when a new drawing arrives with nothing shown yet.
   const fit = useCallback(() => {
@@ -144,7 +185,7 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
     const typing = (t: EventTarget | null) =>
       t instanceof HTMLElement && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName) || t.closest('[role="listbox"]') !== null);
     const down = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && gesture.current) {
+      if (e.key === 'Escape' && (gesture.current || armedRef.current)) {
         e.stopImmediatePropagation();
         cancelGesture();
         return;
@@ -179,17 +220,71 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
     setPreview(null);
     setGhost(null);
     setMarquee(null);
+    if (!armedRef.current) {
+      setWirePreview(null);
+      wireDragStore.set(null);
+    }
+  }
+
+  const armedRef = useRef<string | null>(null);
+  armedRef.current = armed;
+  function disarm() {
+    armedRef.current = null;
+    setArmed(null);
+    setWirePreview(null);
     wireDragStore.set(null);
   }
+
+  // An armed wire follows the pointer until the second tap.
+  useEffect(() => {
+    if (!armed) return;
+    const move = (e: PointerEvent) => {
+      const d = toDrawing(e.clientX, e.clientY);
+      setWirePreview(board.gesture<WirePreview | null>('wirePreview', { from: armed, x: d.x, y: d.y }));
+    };
+    window.addEventListener('pointermove', move);
+    return () => window.removeEventListener('pointermove', move);
+  }, [armed, board, toDrawing]);
+
+  // The wiring marks on the terminals: the start, the admissible ends, the rest. Classes only.
+  useEffect(() => {
+    const root = host.current;
+    if (!root) return;
+    const marked = root.querySelectorAll('.term-source, .term-ok, .term-blocked');
+    marked.forEach((el) => el.classList.remove('term-source', 'term-ok', 'term-blocked'));
+    if (!wireDrag) return;
+    root.querySelectorAll('[data-ref]').forEach((el) => {
+      const ref = el.getAttribute('data-ref') ?? '';
+      el.classList.add(ref === wireDrag.from ? 'term-source' : wireDrag.ok.has(ref) ? 'term-ok' : 'term-blocked');
+    });
+  }, [wireDrag, layers]);
 
   function cancelGesture() {
     const g = gesture.current;
     gesture.current = null;
     g?.detach();
+    disarm();
     endGestureState();
   }
 
   const pointers = useRef(new Map<number, { x: number; y: number }>());
+
+  function uiOf() {
+    return {
+      setPreview,
+      setGhost,
+      setMarquee,
+      setWirePreview,
+      arm: (from: string) => {
+        armedRef.current = from;
+        setArmed(from);
+      },
+      refusal: onRefusal,
+      swallowNextClick: () => {
+        swallowClick.current = true;
+      },
+    };
+  }
 
   function sample(e: PointerEvent | React.PointerEvent): PointerSample {
     const d = toDrawing(e.clientX, e.clientY);
@@ -215,6 +310,18 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
     if (pointers.current.size > 2 || gesture.current) return;
     if (e.button === 2) return;
     const target: Target = targetOf(e.target as Element, mode);
+    const armedFrom = armedRef.current;
+    if (armedFrom) {
+      const panning = e.button === 1 || spaceHeld || tool === 'pan' || (e.pointerType !== 'mouse' && !target.item && !target.terminal);
+      if (!panning) {
+        const s = sample(e);
+        const to = target.terminal ?? terminalAt(board, s);
+        if (to === armedFrom || !to) disarm();
+        else if (connect(board, { ...uiOf(), arm: setArmed }, armedFrom, to, s.y)) disarm();
+        swallowClick.current = true;
+        return;
+      }
+    }
     const g = gestureFor({
       board,
       target,
@@ -223,15 +330,7 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
       tool,
       space: spaceHeld,
       start: sample(e),
-      ui: {
-        setPreview,
-        setGhost,
-        setMarquee,
-        refusal: onRefusal,
-        swallowNextClick: () => {
-          swallowClick.current = true;
-        },
-      },
+      ui: uiOf(),
     });
     if (!g) return;
     gesture.current = g;
@@ -295,13 +394,18 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
     window.addEventListener('pointercancel', up);
   }
 
-  // Clicks: a click after a real drag or pan is swallowed.
+  // Clicks: a click after a real drag or pan is swallowed; in Live a click operates what it hits.
   function onClickCapture(e: React.MouseEvent) {
     if (swallowClick.current) {
       swallowClick.current = false;
       e.stopPropagation();
       e.preventDefault();
+      return;
     }
+    if (mode !== 'live' || tool !== 'select') return;
+    const target = targetOf(e.target as Element, mode);
+    if (!target.item) return;
+    onLiveClick?.({ kind: target.item.kind, id: target.item.id, testButton: target.rcdTest !== undefined });
   }
 
   function onContextMenu(e: React.MouseEvent) {
@@ -329,6 +433,17 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
       onDoubleClick={(e) => {
         if (mode !== 'edit') return;
         const target = targetOf(e.target as Element, mode);
+        if (target.bend !== undefined && target.item) {
+          const answer = board.gesture<{ command: { name: string; args: Record<string, unknown> } } | null>('removeBend', {
+            wireId: target.item.id,
+            handle: target.bend,
+          });
+          if (answer) {
+            const r = board.apply(answer.command);
+            if (!r.ok && r.reason) onRefusal(r.reason);
+          }
+          return;
+        }
         if (!target.item || target.terminal || target.bend) return;
         selection.select(target.item.id, target.item.kind);
         host.current?.dispatchEvent(
@@ -361,7 +476,30 @@ export function PanelCanvas({ board, onRefusal, insets }: Props) {
               ))}
             </g>
           ))}
+          {handles && (
+            <g className="layer layer-handles">
+              {handles.bends.map((p, i) => (
+                <circle key={`b${i}`} className="bend-handle" cx={p.x} cy={p.y} r={3.4} data-bend={i} data-wire-id={handles.wireId}>
+                  <title>{t('panel.canvas.bend')}</title>
+                </circle>
+              ))}
+              {handles.ends.map((end) => (
+                <circle
+                  key={end.end}
+                  className="wire-end-handle"
+                  cx={end.x}
+                  cy={end.y}
+                  r={4.2}
+                  data-wire-end={`${end.end}|${end.fixed}|${end.current}`}
+                  data-wire-id={handles.wireId}
+                >
+                  <title>{t('panel.canvas.wireEnd')}</title>
+                </circle>
+              ))}
+            </g>
+          )}
           <g className="layer layer-interaction" pointerEvents="none">
+            {wirePreview && <path className={`wire-preview wire-preview-${conductorTone(wirePreview.conductor)}`} d={wirePreview.d} />}
             {ghost && (
               <g
                 className={`ghost ghost-${ghost.ok ? 'ok' : 'blocked'}`}

@@ -10,6 +10,7 @@ import {
   type SelectionItem,
   type Tool,
   viewport,
+  wireDragStore,
 } from './canvas_state';
 
 export interface PointerSample {
@@ -57,6 +58,16 @@ export function targetOf(el: Element, mode: Mode): Target {
     const gap = attr(el, 'data-rail-gap');
     if (gap) t.railGap = gap.value;
   }
+  const bend = attr(el, 'data-bend');
+  const wireEnd = attr(el, 'data-wire-end');
+  if (mode === 'edit' && (bend || wireEnd)) {
+    const wire = attr(el, 'data-wire-id');
+    if (bend) t.bend = Number(bend.value);
+    if (wireEnd) t.wireEnd = wireEnd.value;
+    t.terminal = undefined;
+    t.item = wire ? { id: wire.value, kind: 'wire' } : null;
+    return t;
+  }
   const rcd = attr(el, 'data-rcd-test');
   if (rcd) t.rcdTest = rcd.value;
   const marking = attr(el, 'data-marking');
@@ -86,9 +97,17 @@ export function targetOf(el: Element, mode: Mode): Target {
   return t;
 }
 
+export interface WirePreview {
+  d: string;
+  conductor: string;
+}
+
 export interface GestureUi {
   setPreview(patch: ScenePatch | null): void;
   setGhost(ghost: Ghost | null): void;
+  setWirePreview(preview: WirePreview | null): void;
+  /** Keeps a wire armed after a tap on its start terminal (the canvas takes over from here). */
+  arm(from: string): void;
   setMarquee(rect: { x: number; y: number; w: number; h: number } | null): void;
   refusal(reason: string): void;
   swallowNextClick(): void;
@@ -313,6 +332,103 @@ function railGrip(ctx: GestureContext, railId: string, which: 'railResize' | 'ra
   );
 }
 
+/** The terminal under a release: the element's reference, or for touch and pen the nearest one. */
+export function terminalAt(board: BoardCore, p: PointerSample): string | null {
+  const el = document.elementFromPoint(p.clientX, p.clientY);
+  const hit = el?.closest('[data-ref]')?.getAttribute('data-ref');
+  if (hit) return hit;
+  if (p.pointerType === 'mouse') return null;
+  return board.gesture<string | null>('nearestTerminal', { x: p.x, y: p.y, radius: 22 / p.zoom });
+}
+
+/** Starts a new wire at a terminal: the admissible ends are marked once, at the press. */
+export function startWiring(board: BoardCore, from: string): void {
+  const ok = board.gesture<string[]>('wiringTargets', { from });
+  wireDragStore.set({ from, ok: new Set(ok) });
+}
+
+/** ConnectWire from `from` to `to`; the new wire becomes the selection. False when refused. */
+export function connect(board: BoardCore, ui: GestureUi, from: string, to: string, y: number): boolean {
+  const call = board.gesture<CommandCall | null>('connect', { from, to, y });
+  if (!call) return false;
+  const r = board.apply(call);
+  if (!r.ok) {
+    if (r.reason) ui.refusal(r.reason);
+    return false;
+  }
+  if (r.id) selection.select(r.id, 'wire');
+  return true;
+}
+
+function wiring(ctx: GestureContext, from: string): Gesture {
+  const { board, ui } = ctx;
+  startWiring(board, from);
+  let armed = false;
+  return {
+    ...base(),
+    move(p) {
+      ui.setWirePreview(board.gesture<WirePreview | null>('wirePreview', { from, x: p.x, y: p.y }));
+    },
+    end(p) {
+      const to = terminalAt(board, p);
+      if (to === from) {
+        armed = true;
+        ui.arm(from);
+        return;
+      }
+      if (to) connect(board, ui, from, to, p.y);
+    },
+    keepsState: () => armed,
+  };
+}
+
+interface BendAnswer {
+  command: CommandCall;
+}
+
+function bendDrag(ctx: GestureContext, wireId: string, handle: number): Gesture {
+  const { start, board } = ctx;
+  return previewed(
+    ctx,
+    (p) => {
+      const a = board.gesture<BendAnswer | null>('bendDrag', { wireId, handle, x: start.x, y: start.y, px: p.x, py: p.y });
+      return { command: a?.command ?? null, changed: a !== null };
+    },
+    () => undefined,
+    () => selection.select(wireId, 'wire'),
+  );
+}
+
+function wireEndDrag(ctx: GestureContext, wireId: string, end: 'from' | 'to', fixed: string, current: string): Gesture {
+  const { board, ui } = ctx;
+  startWiring(board, fixed);
+  const marks = wireDragStore.get();
+  if (marks) marks.ok.add(current);
+  ui.setPreview(board.preview({ name: 'RemoveWire', args: { wireId } }));
+  return {
+    ...base(),
+    move(p) {
+      ui.setWirePreview(board.gesture<WirePreview | null>('wirePreview', { from: fixed, x: p.x, y: p.y }));
+    },
+    end(p) {
+      const to = terminalAt(board, p);
+      if (to && to !== fixed) {
+        const call = board.gesture<CommandCall | null>('connect', { from: fixed, to, y: p.y });
+        const sides = (call?.args.options as { sides?: { to?: string } } | undefined)?.sides;
+        const side = sides?.to;
+        if (to !== current || side) {
+          const r = board.apply({
+            name: 'ReconnectWire',
+            args: { wireId, end, terminal: to, ...(side ? { side } : {}) },
+          });
+          if (!r.ok && r.reason) ui.refusal(r.reason);
+        }
+      }
+      selection.select(wireId, 'wire');
+    },
+  };
+}
+
 /** A press turned into one of the interaction states, or null when it starts none. */
 export function gestureFor(ctx: GestureContext): Gesture | null {
   const { target, button, mode, tool, space, start } = ctx;
@@ -325,6 +441,12 @@ export function gestureFor(ctx: GestureContext): Gesture | null {
     return null; // clicks operate devices (the page's click handler)
   }
 
+  if (target.wireEnd && target.item) {
+    const [end, fixed, current] = target.wireEnd.split('|');
+    return wireEndDrag(ctx, target.item.id, end as 'from' | 'to', fixed, current);
+  }
+  if (target.bend !== undefined && target.item) return bendDrag(ctx, target.item.id, target.bend);
+  if (target.terminal) return wiring(ctx, target.terminal);
   if (target.railResize) return railGrip(ctx, target.railResize, 'railResize');
   if (target.railGap) return railGrip(ctx, target.railGap, 'railGap');
 
@@ -345,6 +467,8 @@ export function gestureFor(ctx: GestureContext): Gesture | null {
     return null;
   }
   if (several && ['device', 'busbar', 'line', 'source'].includes(kind)) return groupMove(ctx, selected);
+  // A press on the path of the one selected wire bends it.
+  if (kind === 'wire' && selected.length === 1 && selection.has(id, 'wire')) return bendDrag(ctx, id, -1);
   if (kind === 'device') return deviceDrag(ctx, id);
   if (kind === 'line' || kind === 'source') return groupMove(ctx, [{ id, kind }]);
   if (kind === 'busbar' && target.bar) return busDrag(ctx, id);

@@ -312,7 +312,7 @@ export interface EngineInstance {
   timerRunning(): boolean;
   dispose(): void;
   /** With looks on, each snapshot answer is followed by {type: "looks", ...SceneDeltaJson}: the board's live look. */
-  setLooks(on: boolean, wireStyle: string): void;
+  setLooks(on: boolean, wireStyle: string): string;
   delete(): void;
 }
 

@@ -1,9 +1,10 @@
 // The application shell: loads the core, installs its message lookup, chooses the interface
-// language, then shows the project opener.
+// language, then shows the project opener and, once a project is open, its board.
 import { useEffect, useState } from 'react';
 
 import { type Core, loadCore } from '../core/core';
 import { installMessages, startLocale } from '../i18n/messages';
+import { BoardPage } from '../editor/BoardPage';
 import { OpenProjectPage } from './OpenProjectPage';
 
 interface Ready {
@@ -21,6 +22,7 @@ async function boot(): Promise<Ready> {
 export function App() {
   const [ready, setReady] = useState<Ready | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
+  const [project, setProject] = useState<string | null>(null);
 
   useEffect(() => {
     boot().then(setReady, (e: unknown) => {
@@ -31,5 +33,8 @@ export function App() {
 
   if (failure) return <p role="alert">{failure}</p>;
   if (!ready) return <p aria-busy="true">…</p>;
-  return <OpenProjectPage core={ready.core} lang={ready.locale} />;
+  if (project !== null) {
+    return <BoardPage core={ready.core} lang={ready.locale} documentText={project} onClose={() => setProject(null)} />;
+  }
+  return <OpenProjectPage core={ready.core} lang={ready.locale} onOpen={setProject} />;
 }

@@ -1,22 +1,19 @@
-// Opens a project file (picked or dropped) through the core's reader and shows either the refusal
-// or a summary of the board: rails with their devices and widths, and the sources.
+// Opens a project file (picked or dropped) through the core's reader, or starts an empty project;
+// a refused file shows the reader's reason, an accepted one opens on the board.
 import { type DragEvent, useState } from 'react';
 
-import type { Core, DocumentSummary, ReadAnswer } from '../core/core';
+import type { Core } from '../core/core';
 import { loadAllCatalogues, t } from '../i18n/messages';
 
 interface Props {
   core: Core;
   lang: string;
+  /** An accepted project, as its file's text. */
+  onOpen(documentText: string): void;
 }
 
-interface Opened {
-  fileName: string;
-  answer: ReadAnswer;
-}
-
-export function OpenProjectPage({ core, lang }: Props) {
-  const [opened, setOpened] = useState<Opened | null>(null);
+export function OpenProjectPage({ core, lang, onOpen }: Props) {
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [dragging, setDragging] = useState(false);
 
   async function open(file: File) {
@@ -30,10 +27,15 @@ export function OpenProjectPage({ core, lang }: Props) {
     if (answer.ok && (await loadAllCatalogues())) {
       const relabelled = core.localiseDefaultNames(answer.document);
       if (relabelled.changed && relabelled.document) {
-        answer = { ok: true, document: relabelled.document, summary: core.summary(relabelled.document) };
+        answer = { ok: true, document: relabelled.document, summary: answer.summary };
       }
     }
-    setOpened({ fileName: file.name, answer });
+    if (answer.ok) {
+      setRefusal(null);
+      onOpen(core.writeDocument(answer.document));
+    } else {
+      setRefusal(answer.error);
+    }
   }
 
   function onDrop(event: DragEvent) {
@@ -68,68 +70,21 @@ export function OpenProjectPage({ core, lang }: Props) {
             }}
           />
         </label>
+        <button
+          type="button"
+          className="button"
+          data-testid="new-project"
+          onClick={() => onOpen(core.writeDocument(core.newDocument('', '')))}
+        >
+          {t('projects.page.new')}
+        </button>
         <p>{t('projects.summary.dropHint')}</p>
       </section>
-      {opened && !opened.answer.ok && (
+      {refusal && (
         <p role="alert" className="refusal" data-testid="refusal">
-          {opened.answer.error}
+          {refusal}
         </p>
       )}
-      {opened && opened.answer.ok && <Summary summary={opened.answer.summary} />}
     </main>
-  );
-}
-
-function Summary({ summary }: { summary: DocumentSummary }) {
-  const c = summary.counts;
-  return (
-    <article className="summary" data-testid="summary">
-      <h2>{summary.name}</h2>
-      <p>
-        {t(summary.phaseSystem === 'three' ? 'projects.summary.three' : 'projects.summary.single', {
-          v: summary.nominalVoltageV,
-        })}{' '}
-        · {t('projects.summary.counts', { wires: c.wires, lines: c.lines, fixtures: c.fixtures, appliances: c.appliances })}
-      </p>
-      <h3>{t('projects.summary.sources')}</h3>
-      <ul data-testid="sources">
-        {summary.sources.map((s) => (
-          <li key={s.id}>
-            <code>{s.id}</code> {s.type} ({s.phases.join(', ')})
-          </li>
-        ))}
-      </ul>
-      {summary.rails.map((rail) => (
-        <section key={rail.id} className="rail" data-testid="rail">
-          <h3>
-            {rail.name} — {t('projects.summary.modules', { used: rail.usedModules, total: rail.modules })}
-          </h3>
-          <table>
-            <thead>
-              <tr>
-                <th>{t('projects.summary.device')}</th>
-                <th>{t('projects.summary.kind')}</th>
-                <th>{t('projects.summary.position')}</th>
-                <th>{t('projects.summary.width')}</th>
-                <th>{t('projects.summary.state')}</th>
-              </tr>
-            </thead>
-            <tbody>
-              {rail.devices.map((d) => (
-                <tr key={d.id} data-testid="device">
-                  <td>
-                    <strong>{d.id.toUpperCase()}</strong> {d.label ?? ''}
-                  </td>
-                  <td>{d.kind}</td>
-                  <td>{d.position}</td>
-                  <td>{d.widthModules}</td>
-                  <td>{d.state}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </section>
-      ))}
-    </article>
   );
 }

@@ -1,0 +1,190 @@
+#include "canvas/gesture_calls.h"
+
+#include <cmath>
+
+#include "canvas/gestures.h"
+
+namespace tarvel::canvas {
+namespace {
+
+double num(const Json& args, const char* key, double fallback = 0) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_number()) return fallback;
+  const double v = it->get<double>();
+  return std::isfinite(v) ? v : fallback;
+}
+
+std::string str(const Json& args, const char* key) {
+  auto it = args.find(key);
+  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+Json commandJson(const CommandCall& call) {
+  if (call.empty()) return nullptr;
+  return Json{{"name", call.name}, {"args", call.args}};
+}
+
+Json rectJson(const Rect& r) { return Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
+
+Json itemsJson(const std::vector<SelectionItem>& items) {
+  Json out = Json::array();
+  for (const SelectionItem& i : items) out.push_back(Json{{"id", i.id}, {"kind", i.kind}});
+  return out;
+}
+
+std::vector<SelectionItem> itemsOf(const Json& list) {
+  std::vector<SelectionItem> out;
+  if (!list.is_array()) return out;
+  for (const Json& i : list) {
+    if (!i.is_object()) continue;
+    out.push_back({str(i, "id"), str(i, "kind")});
+  }
+  return out;
+}
+
+Json pointsJson(const std::vector<Pt>& points) {
+  Json out = Json::array();
+  for (const Pt& p : points) out.push_back(Json{{"x", p.x}, {"y", p.y}});
+  return out;
+}
+
+const Wire* wireOf(const Document& document, std::string_view id) {
+  for (const Wire& w : document.wires) {
+    if (w.id == id) return &w;
+  }
+  return nullptr;
+}
+
+Json railChangeJson(const RailChange& c) {
+  return Json{{"changed", c.changed}, {"value", c.value}, {"command", commandJson(c.command)}};
+}
+
+// The route of a wire being drawn, from its start terminal to a floating end under the pointer:
+// the end leaves downwards when the pointer is above the start, else upwards.
+Json wirePreview(const Layout& layout, WireStyle style, const Json& args) {
+  auto from = layout.terminals.find(str(args, "from"));
+  if (from == layout.terminals.end()) return nullptr;
+  TerminalPoint end;
+  end.ref = "";
+  end.x = num(args, "x");
+  end.y = num(args, "y");
+  end.side = end.y < from->second.y ? "bottom" : "top";
+  Wire wire;
+  auto [a, b] = wireEnds(from->second, end, wire);
+  const std::string d = style == WireStyle::Curve ? curvePath(a, b, {}) : roundedPath(orthogonalRoute(a, b, {}));
+  return Json{{"d", d}, {"conductor", from->second.conductor}};
+}
+
+Json bendDrag(const Document& document, const Layout& layout, WireStyle style, const Json& args) {
+  const Wire* wire = wireOf(document, str(args, "wireId"));
+  if (!wire) return nullptr;
+  auto from = layout.terminals.find(wire->from);
+  auto to = layout.terminals.find(wire->to);
+  if (from == layout.terminals.end() || to == layout.terminals.end()) return nullptr;
+  const auto [a, b] = wireEnds(from->second, to->second, *wire);
+  const int handle = static_cast<int>(num(args, "handle", -1));
+  const BendDrag drag = startBendDrag(*wire, layout.terminals, style, handle, {num(args, "x"), num(args, "y")});
+  const Pt at = snapBend({num(args, "px"), num(args, "py")}, a, b);
+  const std::vector<Pt> points = routePoints(dragBend(drag, a, b, style, at), a, b, style);
+  Wire moved = *wire;
+  moved.waypoints.emplace();
+  for (const Pt& p : points) moved.waypoints->push_back(Point{p.x, p.y, {}});
+  const std::optional<std::string> d = wirePath(moved, layout.terminals, style);
+  return Json{{"points", pointsJson(points)},
+              {"d", d.value_or("")},
+              {"command", Json{{"name", "RouteWire"}, {"args", {{"wireId", wire->id}, {"waypoints", pointsJson(points)}}}}}};
+}
+
+Json removeBend(const Document& document, const Layout& layout, WireStyle style, const Json& args) {
+  const Wire* wire = wireOf(document, str(args, "wireId"));
+  if (!wire) return nullptr;
+  auto from = layout.terminals.find(wire->from);
+  auto to = layout.terminals.find(wire->to);
+  if (from == layout.terminals.end() || to == layout.terminals.end()) return nullptr;
+  const auto [a, b] = wireEnds(from->second, to->second, *wire);
+  std::vector<Pt> corners = bendHandles(*wire, layout.terminals, style);
+  const int handle = static_cast<int>(num(args, "handle", -1));
+  if (handle < 0 || handle >= static_cast<int>(corners.size())) return nullptr;
+  corners.erase(corners.begin() + handle);
+  const std::vector<Pt> points = routePoints(corners, a, b, style);
+  return Json{{"command", Json{{"name", "RouteWire"}, {"args", {{"wireId", wire->id}, {"waypoints", pointsJson(points)}}}}}};
+}
+
+}  // namespace
+
+Json fitCall(const Json& args) {
+  const Json& scene = args.contains("scene") ? args["scene"] : Json::object();
+  const Json& area = args.contains("area") ? args["area"] : Json::object();
+  const Viewport v = fitView({num(scene, "width", 404), num(scene, "height", 340)},
+                             {num(area, "width"), num(area, "height"), num(area, "leftInset"), num(area, "rightInset")});
+  return Json{{"x", v.x}, {"y", v.y}, {"zoom", v.zoom}};
+}
+
+Json gestureCall(const Document& document, const Layout& layout, WireStyle style, std::string_view name,
+                 const Json& args) {
+  if (!args.is_object()) return Json{{"error", "the arguments are not an object"}};
+  if (name == "pick") {
+    const Pick p = pickAt(document, layout, num(args, "x"), num(args, "y"), style);
+    return Json{{"target", p.target}, {"item", Json{{"id", p.item.id}, {"kind", p.item.kind}}}};
+  }
+  if (name == "nearestTerminal") {
+    auto ref = nearestTerminal(layout.terminals, num(args, "x"), num(args, "y"), num(args, "radius", 22));
+    return ref ? Json(*ref) : Json(nullptr);
+  }
+  if (name == "marquee") {
+    return itemsJson(marqueeSelect(document, layout, {num(args, "x"), num(args, "y"), num(args, "width"), num(args, "height")}));
+  }
+  if (name == "grabOffset") {
+    auto g = deviceGrabOffset(document, layout, str(args, "deviceId"), num(args, "x"));
+    return g ? Json(*g) : Json(nullptr);
+  }
+  if (name == "deviceDrag") {
+    const DeviceDrag d = deviceDrag(document, layout, str(args, "deviceId"), num(args, "grab"), num(args, "x"), num(args, "y"));
+    Json out{{"shown", d.shown}, {"ok", d.ok}, {"same", d.same}, {"railId", d.railId}, {"position", d.position},
+             {"ghost", rectJson(d.ghost)}, {"command", commandJson(d.command)}};
+    if (!d.refusalKey.empty()) out["refusalKey"] = d.refusalKey;
+    return out;
+  }
+  if (name == "groupMove") {
+    const GroupMove g = groupMove(document, layout, itemsOf(args.value("items", Json::array())), num(args, "dx"), num(args, "dy"));
+    return Json{{"changed", g.changed}, {"command", commandJson(g.command)}};
+  }
+  if (name == "busDrag") {
+    const BusDrag b = busDrag(document, layout, str(args, "busId"), num(args, "dx"), num(args, "dy"));
+    return Json{{"changed", b.changed}, {"command", commandJson(b.command)}};
+  }
+  if (name == "railResize") return railChangeJson(railResize(document, layout, str(args, "railId"), num(args, "x")));
+  if (name == "railGapOf") {
+    for (const RailBox& r : layout.rails) {
+      if (r.rail->id == str(args, "railId")) return r.rail->schemeGap.value_or(0);
+    }
+    return 0;
+  }
+  if (name == "railGap") return railChangeJson(railGap(document, str(args, "railId"), num(args, "startGap"), num(args, "dy")));
+  if (name == "wiringTargets") {
+    Json out = Json::array();
+    for (const std::string& ref : wiringTargets(document, str(args, "from"))) out.push_back(ref);
+    return out;
+  }
+  if (name == "connect") return commandJson(connectWire(layout.terminals, str(args, "from"), str(args, "to"), num(args, "y")));
+  if (name == "wirePreview") return wirePreview(layout, style, args);
+  if (name == "wireEnds") {
+    const Wire* wire = wireOf(document, str(args, "wireId"));
+    if (!wire) return nullptr;
+    auto from = layout.terminals.find(wire->from);
+    auto to = layout.terminals.find(wire->to);
+    if (from == layout.terminals.end() || to == layout.terminals.end()) return nullptr;
+    return Json{{"from", Json{{"x", from->second.x}, {"y", from->second.y}, {"ref", wire->from}}},
+                {"to", Json{{"x", to->second.x}, {"y", to->second.y}, {"ref", wire->to}}}};
+  }
+  if (name == "bendHandles") {
+    const Wire* wire = wireOf(document, str(args, "wireId"));
+    return wire ? pointsJson(bendHandles(*wire, layout.terminals, style)) : Json::array();
+  }
+  if (name == "bendDrag") return bendDrag(document, layout, style, args);
+  if (name == "removeBend") return removeBend(document, layout, style, args);
+  if (name == "fit") return fitCall(args);
+  return Json{{"error", "unknown gesture " + std::string(name)}};
+}
+
+}  // namespace tarvel::canvas

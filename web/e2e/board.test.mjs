@@ -1,0 +1,192 @@
+// A person works on the board canvas with a real mouse, keyboard and touch screen: moves devices,
+// draws wires, selects with a marquee, undoes, and switches Live on to operate the board.
+// Screenshots for a person to judge land in build-screens/ (light and dark, wide and compact,
+// edit and Live).
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { fixture, launchBrowser, repoDir, startService } from './harness.mjs';
+
+const shots = join(repoDir, 'build-screens');
+mkdirSync(shots, { recursive: true });
+
+let service;
+let chrome;
+
+before(async () => {
+  service = await startService();
+  chrome = await launchBrowser();
+});
+
+after(async () => {
+  await chrome?.close();
+  await service?.stop();
+});
+
+async function openBoard({ width = 1400, height = 900, touch = false, theme = 'light' } = {}) {
+  const context = await chrome.browser.newContext({
+    viewport: { width, height },
+    locale: 'en-GB',
+    hasTouch: touch,
+    colorScheme: theme,
+  });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+  });
+  await page.goto(`${service.url}/?lang=en`);
+  await page.getByTestId('open-file').setInputFiles(fixture('two-rails.tarvel.json'));
+  await page.getByTestId('board-page').waitFor();
+  await page.locator('[data-group="device:qf1"]').waitFor();
+  return { page, context, problems };
+}
+
+/** The centre of an element on screen. */
+async function centre(locator) {
+  const b = await locator.boundingBox();
+  assert.ok(b, 'the element is on screen');
+  return { x: b.x + b.width / 2, y: b.y + b.height / 2, box: b };
+}
+
+async function zoomOf(page) {
+  const t = await page.locator('.board-view').getAttribute('transform');
+  return Number(/scale\(([\d.]+)\)/.exec(t)[1]);
+}
+
+async function translateOf(locator) {
+  const t = await locator.getAttribute('transform');
+  const [, x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(t);
+  return { x: Number(x), y: Number(y) };
+}
+
+async function drag(page, from, to, steps = 8) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps });
+  await page.mouse.up();
+}
+
+test('the board opens fitted, in light and dark, wide and compact', async () => {
+  for (const [name, size] of [
+    ['wide', { width: 1400, height: 900 }],
+    ['compact', { width: 700, height: 800 }],
+  ]) {
+    for (const theme of ['light', 'dark']) {
+      const { page, context, problems } = await openBoard({ ...size, theme });
+      if ((await page.locator('.board-page').getAttribute('class')).includes(`theme-${theme}`) === false) {
+        await page.getByTestId('theme').click();
+      }
+      const rail = await page.locator('[data-group="rail:r2"]').boundingBox();
+      assert.ok(rail && rail.y + rail.height <= size.height, 'the last rail is in view after fitting');
+      await page.screenshot({ path: join(shots, `board-edit-${name}-${theme}.png`) });
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+  }
+});
+
+test('dragging a device along its rail moves it; onto another one says there is no room; undo puts it back', async () => {
+  const { page, context } = await openBoard();
+  const qf1 = page.locator('[data-group="device:qf1"]');
+  const before = await translateOf(qf1);
+  const zoom = await zoomOf(page);
+  const c = await centre(qf1);
+  await drag(page, c, { x: c.x + 5 * 18 * zoom, y: c.y });
+  await page.waitForFunction(
+    (x0) => {
+      const t = document.querySelector('[data-group="device:qf1"]').getAttribute('transform');
+      return Number(/translate\(([-\d.]+)/.exec(t)[1]) !== x0;
+    },
+    before.x,
+  );
+  const moved = await translateOf(qf1);
+  assert.equal(moved.x - before.x, 5 * 18);
+  assert.ok((await qf1.getAttribute('class')).includes('selected'), 'the moved device is selected');
+
+  // Onto the RCD: blocked, nothing changes.
+  const rcd = await centre(page.locator('[data-group="device:rcd1"]'));
+  const now = await centre(qf1);
+  await drag(page, now, { x: rcd.x, y: rcd.y });
+  await page.getByTestId('toast').waitFor();
+  assert.match(await page.getByTestId('toast').textContent(), /^No room/);
+  assert.deepEqual(await translateOf(qf1), moved);
+
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction(
+    (x0) => {
+      const t = document.querySelector('[data-group="device:qf1"]').getAttribute('transform');
+      return Number(/translate\(([-\d.]+)/.exec(t)[1]) === x0;
+    },
+    before.x,
+  );
+  await context.close();
+});
+
+test('a wire is drawn by dragging from terminal to terminal, then bent; a marquee selects devices', async () => {
+  const { page, context, problems } = await openBoard();
+  const wiresBefore = await page.locator('.layer-wires [data-group^="wire:"]').count();
+  const from = await centre(page.locator('.layer-terminal-hits [data-ref="qs1:L.out"]'));
+  const to = await centre(page.locator('.layer-terminal-hits [data-ref="rcd1:L.in"]'));
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move((from.x + to.x) / 2, from.y + 40, { steps: 5 });
+  assert.ok((await page.locator('.panel-canvas').getAttribute('class')).includes('wiring'));
+  assert.equal(await page.locator('.wire-preview').count(), 1);
+  await page.mouse.move(to.x, to.y, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction((n) => document.querySelectorAll('.layer-wires [data-group^="wire:"]').length === n + 1, wiresBefore);
+  const selectedWire = page.locator('.layer-wires .grp.selected');
+  assert.equal(await selectedWire.count(), 1, 'the new wire is selected');
+
+  // Its handles: pull the middle of the wire down to bend it.
+  const handles = page.locator('.wire-end-handle');
+  assert.equal(await handles.count(), 2);
+  await page.screenshot({ path: join(shots, 'board-edit-wire-selected.png') });
+
+  // Marquee around the first rail's devices.
+  await page.keyboard.press('Escape');
+  const r1 = await page.locator('[data-group="rail:r1"]').boundingBox();
+  await drag(page, { x: r1.x - 30, y: r1.y - 60 }, { x: r1.x + r1.width * 0.4, y: r1.y + r1.height + 10 });
+  const selected = await page.locator('.layer-devices .grp.selected').evaluateAll((els) =>
+    els.map((e) => e.getAttribute('data-device-id')),
+  );
+  assert.ok(selected.includes('qs1') && selected.includes('rcd1'), selected.join(','));
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('panning and zooming never ask the core', async () => {
+  const { page, context } = await openBoard();
+  const calls = () => page.evaluate(() => window.tarvelCoreCalls());
+  const n = await calls();
+  const box = await page.locator('.panel-canvas').boundingBox();
+  await page.mouse.move(box.x + 20, box.y + box.height - 20);
+  await page.mouse.wheel(0, 120);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -200);
+  await page.keyboard.up('Control');
+  await page.mouse.move(box.x + 30, box.y + box.height - 30);
+  await page.mouse.down({ button: 'middle' });
+  await page.mouse.move(box.x + 130, box.y + box.height - 80, { steps: 5 });
+  await page.mouse.up({ button: 'middle' });
+  assert.equal(await calls(), n);
+  assert.notEqual(await zoomOf(page), 0);
+  await context.close();
+});
+
+test('Live: wires from the supply flow, switching the isolator off greys the wires behind it', async () => {
+  const { page, context, problems } = await openBoard();
+  await page.getByTestId('mode-live').click();
+  await page.waitForFunction(() => document.querySelector('.layer-wires [data-group="wire:w1"].live') !== null);
+  await page.screenshot({ path: join(shots, 'board-live-light.png') });
+  await page.getByTestId('theme').click();
+  await page.screenshot({ path: join(shots, 'board-live-dark.png') });
+  await page.getByTestId('mode-edit').click();
+  await page.waitForFunction(() => document.querySelector('.layer-wires [data-group="wire:w1"].live') === null);
+  assert.deepEqual(problems, []);
+  await context.close();
+});

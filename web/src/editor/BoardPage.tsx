@@ -1,0 +1,241 @@
+// The bare board page: the opened project's board canvas with a top bar (name, Edit/Live, tools,
+// undo and redo, fit, wire style, theme) and a toast for refusals. The full editor page (palette,
+// inspector, outputs) grows around the same canvas.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { SessionStateJson } from 'tarvel-core';
+
+import { BoardCore } from '../canvas/board_core';
+import {
+  modeStore,
+  requestFit,
+  selection,
+  setMode,
+  setTool,
+  setWireStyle,
+  type Tool,
+  wireStyleStore,
+} from '../canvas/canvas_state';
+import { PanelCanvas } from '../canvas/PanelCanvas';
+import { readPreference, useStore, writePreference } from '../canvas/store';
+import type { Core } from '../core/core';
+import { createEngineClient, type EngineConnection } from '../engine/engine_client';
+import { currentLocale, t } from '../i18n/messages';
+
+interface Props {
+  core: Core;
+  lang: string;
+  /** The project file's text, as read and accepted by the core. */
+  documentText: string;
+  onClose(): void;
+}
+
+type Theme = 'light' | 'dark';
+const themeKey = 'tarvel:theme';
+
+function startTheme(): Theme {
+  const stored = readPreference(themeKey);
+  if (stored === 'light' || stored === 'dark') return stored;
+  return globalThis.matchMedia?.('(prefers-color-scheme: dark)').matches ? 'dark' : 'light';
+}
+
+/** The drawing's colours as CSS variables, from the core's table for the theme. */
+function themeStyle(core: Core, theme: Theme): Record<string, string> {
+  const table = JSON.parse(core.module.canvasTheme()) as Record<Theme, Record<string, string>>;
+  const style: Record<string, string> = {};
+  for (const [name, colour] of Object.entries(table[theme])) style[`--tv-${name}`] = colour;
+  return style;
+}
+
+const tools: { tool: Tool; key: string; label: string }[] = [
+  { tool: 'select', key: 'v', label: 'app.toolbar.tools.select' },
+  { tool: 'pan', key: 'h', label: 'app.toolbar.tools.pan' },
+  { tool: 'wire', key: 'w', label: 'app.toolbar.tools.wire' },
+  { tool: 'probe', key: 'p', label: 'app.toolbar.tools.probe' },
+];
+
+export function BoardPage(props: Props) {
+  const { core, documentText, lang } = props;
+  // The session lives as long as the page shows this project; the effect owns it, so a remount
+  // never reaches a deleted one.
+  const [board, setBoard] = useState<BoardCore | null>(null);
+  useEffect(() => {
+    const session = new core.module.Session();
+    session.load(documentText, lang);
+    const b = new BoardCore(core.module, session);
+    // Read by the end-to-end tests: panning and zooming must not call the core.
+    window.tarvelCoreCalls = () => b.calls;
+    setBoard(b);
+    return () => {
+      setBoard(null);
+      session.delete();
+    };
+  }, [core, documentText, lang]);
+  if (!board) return <p aria-busy="true">…</p>;
+  return <BoardView {...props} board={board} />;
+}
+
+function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore }) {
+  const { mode, tool } = useStore(modeStore);
+  const wireStyle = useStore(wireStyleStore);
+  const [theme, setTheme] = useState<Theme>(startTheme);
+  const [state, setState] = useState<SessionStateJson | null>(null);
+  const [toast, setToast] = useState<{ text: string; serial: number } | null>(null);
+  const engine = useRef<EngineConnection | null>(null);
+  const name = useMemo(() => (JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name, [board]);
+
+  const readState = useCallback(() => setState(JSON.parse(board.session.state()) as SessionStateJson), [board]);
+  useEffect(() => board.sceneStore.subscribe(readState), [board, readState]);
+
+  // The drawing follows the mode and the wire style.
+  useEffect(() => {
+    board.setSceneOptions({ mode, wireStyle });
+    readState();
+  }, [board, mode, wireStyle, readState]);
+
+  useEffect(() => {
+    selection.clear();
+    requestFit();
+  }, [board]);
+
+  const showRefusal = useCallback((text: string) => setToast((t0) => ({ text, serial: (t0?.serial ?? 0) + 1 })), []);
+  useEffect(() => {
+    if (!toast) return;
+    const timer = setTimeout(() => setToast(null), 4000);
+    return () => clearTimeout(timer);
+  }, [toast]);
+
+  // Live: the engine runs the document in a worker and posts its looks after every snapshot.
+  useEffect(() => {
+    if (mode !== 'live') return;
+    const client = createEngineClient();
+    engine.current = client;
+    const stop = client.onLooks((looks) => board.applyLooks(looks));
+    client.setLooks(true, wireStyle, currentLocale());
+    client.load(JSON.parse(board.session.document()));
+    client.play(1);
+    return () => {
+      stop();
+      client.dispose();
+      engine.current = null;
+      board.clearLooks();
+    };
+  }, [board, mode, wireStyle]);
+
+  const undo = useCallback(() => {
+    if (!board.undo()) showRefusal(t('app.topBar.nothingToUndo'));
+  }, [board, showRefusal]);
+  const redo = useCallback(() => {
+    if (!board.redo()) showRefusal(t('app.topBar.nothingToRedo'));
+  }, [board, showRefusal]);
+
+  useEffect(() => {
+    const typing = (e: KeyboardEvent) =>
+      e.target instanceof HTMLElement && (e.target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.target.tagName));
+    const onKey = (e: KeyboardEvent) => {
+      if (typing(e)) return;
+      const k = e.key.toLowerCase();
+      if ((e.ctrlKey || e.metaKey) && k === 'z') {
+        e.preventDefault();
+        if (e.shiftKey) redo();
+        else undo();
+      } else if ((e.ctrlKey || e.metaKey) && k === 'y') {
+        e.preventDefault();
+        redo();
+      } else if (e.shiftKey && (e.code === 'Digit1' || e.key === '!')) {
+        requestFit();
+      } else if (!e.ctrlKey && !e.metaKey && !e.altKey) {
+        const found = tools.find((x) => x.key === k);
+        if (found && !(found.tool === 'probe' && modeStore.get().mode !== 'live')) setTool(found.tool);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [undo, redo]);
+
+  const style = useMemo(() => themeStyle(core, theme), [core, theme]);
+
+  return (
+    <div className={`board-page theme-${theme}`} style={style} data-testid="board-page" lang={lang}>
+      <header className="top-bar">
+        <button type="button" className="link" onClick={onClose} title={t('app.topBar.openFile')}>
+          ←
+        </button>
+        <h1 className="project-name" title={name}>
+          {name}
+        </h1>
+        <div className="segmented" role="group">
+          <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={() => setMode('edit')}>
+            {t('app.topBar.edit')}
+          </button>
+          <button type="button" aria-pressed={mode === 'live'} data-testid="mode-live" onClick={() => setMode('live')}>
+            {t('app.topBar.live')}
+          </button>
+        </div>
+        <div className="segmented" role="group">
+          {tools
+            .filter((x) => x.tool !== 'probe' || mode === 'live')
+            .map((x) => (
+              <button
+                key={x.tool}
+                type="button"
+                aria-pressed={tool === x.tool}
+                data-testid={`tool-${x.tool}`}
+                title={t(x.label)}
+                onClick={() => setTool(x.tool)}
+              >
+                {x.key.toUpperCase()}
+              </button>
+            ))}
+        </div>
+        <button
+          type="button"
+          data-testid="undo"
+          disabled={!state?.undoLabel}
+          title={state?.undoLabel ? t('app.topBar.undo', { action: state.undoLabel, keys: 'Ctrl+Z' }) : t('app.topBar.nothingToUndo')}
+          onClick={undo}
+        >
+          ↶
+        </button>
+        <button
+          type="button"
+          data-testid="redo"
+          disabled={!state?.redoLabel}
+          title={state?.redoLabel ? t('app.topBar.redo', { action: state.redoLabel, keys: 'Ctrl+Shift+Z' }) : t('app.topBar.nothingToRedo')}
+          onClick={redo}
+        >
+          ↷
+        </button>
+        <span className="spacer" />
+        <button type="button" data-testid="fit" title={t('app.toolbar.fit')} onClick={requestFit}>
+          ⤢
+        </button>
+        <button
+          type="button"
+          data-testid="wire-style"
+          title={t(wireStyle === 'curve' ? 'app.toolbar.wiresCurve' : 'app.toolbar.wiresOrthogonal')}
+          onClick={() => setWireStyle(wireStyle === 'curve' ? 'orthogonal' : 'curve')}
+        >
+          {wireStyle === 'curve' ? '∿' : '⌐'}
+        </button>
+        <button
+          type="button"
+          data-testid="theme"
+          title={t('app.toolbar.theme')}
+          onClick={() => {
+            const next = theme === 'dark' ? 'light' : 'dark';
+            setTheme(next);
+            writePreference(themeKey, next);
+          }}
+        >
+          {theme === 'dark' ? '☾' : '☀'}
+        </button>
+      </header>
+      <PanelCanvas board={board} onRefusal={showRefusal} />
+      {toast && (
+        <div className="toast toast-error" role="alert" data-testid="toast" key={toast.serial}>
+          {toast.text}
+        </div>
+      )}
+    </div>
+  );
+}
