@@ -68,11 +68,7 @@ std::string frameTitleFitted(const std::string& title, double width) {
 
 Group busView(const BusBox& box, const Document& /*document*/, const ViewContext& context) {
   const Busbar& bus = *box.bus;
-  Group g;
-  g.id = "bus:" + bus.id;
-  g.layer = Layer::Bars;
-  g.x = box.x;
-  g.y = box.y;
+  Group g = viewGroup("bus:" + bus.id, Layer::Bars, box.x, box.y);
   g.data.emplace_back("bus-id", bus.id);
 
   const BarColours colours = barColours(bus.conductor);
@@ -136,11 +132,7 @@ std::optional<Group> combView(const Busbar& comb, const Document& document, cons
   const double barX = left - 5;
   const double barWidth = right - left + 10;
 
-  Group g;
-  g.id = "comb:" + comb.id;
-  g.layer = Layer::Combs;
-  g.x = barX;
-  g.y = barY;
+  Group g = viewGroup("comb:" + comb.id, Layer::Combs, barX, barY);
   g.data.emplace_back("comb-id", comb.id);
   if (comb.group) g.data.emplace_back("comb-group", *comb.group);
 
@@ -209,11 +201,7 @@ Group frameView(const PanelFrame& frame, const Document& document, const ViewCon
   }
   const bool facade = panel.kind == "facade";
 
-  Group g;
-  g.id = "frame:" + frame.id;
-  g.layer = Layer::Frames;
-  g.x = frame.x;
-  g.y = frame.y;
+  Group g = viewGroup("frame:" + frame.id, Layer::Frames, frame.x, frame.y);
 
   g.nodes.push_back(rect(0, 0, frame.width, frame.height, 8));
   g.nodes.back()

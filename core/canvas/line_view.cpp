@@ -157,11 +157,7 @@ Node applianceRow(const Appliance& appliance, double y, double width, const View
 Group lineView(const LineBox& box, const Document& document, const ViewContext& context) {
   const Line& circuit = *box.line;
   const BoardViewTexts texts(context.messages);
-  Group g;
-  g.id = "line:" + circuit.id;
-  g.layer = Layer::Lines;
-  g.x = box.x;
-  g.y = box.y;
+  Group g = viewGroup("line:" + circuit.id, Layer::Lines, box.x, box.y);
   g.data.emplace_back("line-id", circuit.id);
 
   const double width = box.width;

@@ -331,11 +331,7 @@ std::string sourceTitle(const Source& source, const i18n::Messages* messages) {
 Group sourceView(const SourceBox& box, const Document& /*document*/, const ViewContext& context) {
   const Source& source = *box.source;
   const BoardViewTexts texts(context.messages);
-  Group g;
-  g.id = "source:" + source.id;
-  g.layer = Layer::Sources;
-  g.x = box.x;
-  g.y = box.y;
+  Group g = viewGroup("source:" + source.id, Layer::Sources, box.x, box.y);
   g.data.emplace_back("source-id", source.id);
 
   const double width = box.width;

@@ -72,37 +72,29 @@ bool isSpace(char32_t c) {
          c == 0x202F || c == 0x2009 || c == 0x200A || c == 0x3000 || c == 0xFEFF;
 }
 
+// Every letter through `map`; bytes that are not valid UTF-8 pass unchanged.
+template <class Map>
+std::string mapLetters(std::string_view s, Map map) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    CodePoint cp = decode(s, i);
+    if (cp.length == 0) {
+      out.push_back(s[i++]);
+      continue;
+    }
+    appendUtf8(out, map(cp.value));
+    i += cp.length;
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string lowerCaseText(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    CodePoint cp = decode(s, i);
-    if (cp.length == 0) {
-      out.push_back(s[i++]);
-      continue;
-    }
-    appendUtf8(out, lower(cp.value));
-    i += cp.length;
-  }
-  return out;
-}
+std::string lowerCaseText(std::string_view s) { return mapLetters(s, lower); }
 
-std::string upperCaseText(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    CodePoint cp = decode(s, i);
-    if (cp.length == 0) {
-      out.push_back(s[i++]);
-      continue;
-    }
-    appendUtf8(out, upper(cp.value));
-    i += cp.length;
-  }
-  return out;
-}
+std::string upperCaseText(std::string_view s) { return mapLetters(s, upper); }
+
 
 std::string normalizeSearchText(std::string_view s) {
   std::string out;

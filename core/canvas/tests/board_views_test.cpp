@@ -9,6 +9,7 @@
 #include "canvas/board_view_texts.h"
 #include "canvas/scene.h"
 #include "canvas/text_fit.h"
+#include "catalog/catalog_search.h"
 #include "editing/tests/editing_fixtures.h"
 #include "engine/snapshot.h"
 
@@ -251,6 +252,12 @@ TEST(SourceView, BadgesAndTonesFromTheSnapshot) {
     EXPECT_EQ(badge->text, c.badge) << c.name;
     EXPECT_TRUE(hasClass(*badge, std::string("tone-") + c.tone)) << c.name << ": " << *badge->attr("class");
   }
+}
+
+TEST(SourceView, GeneratorModesAreWrittenInCapitalsInEveryLanguage) {
+  EXPECT_EQ(upperCaseText("працює, ґанок, їжак"), "ПРАЦЮЄ, ҐАНОК, ЇЖАК");
+  EXPECT_EQ(upperCaseText("zażółć gęślą jaźń"), "ZAŻÓŁĆ GĘŚLĄ JAŹŃ");
+  EXPECT_EQ(upperCaseText("läuft, Straße"), "LÄUFT, STRAßE");  // ß has no one-letter capital here
 }
 
 TEST(SourceView, LiveSecondLine) {
