@@ -47,6 +47,21 @@ char32_t lower(char32_t c) {
   return c;
 }
 
+char32_t upper(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c < 0xE0) return c;
+  if (c <= 0xFE) return c == 0xF7 ? c : c - 32;             // à…þ except ÷
+  if (c >= 0x100 && c <= 0x137) return c & ~char32_t{1};     // ā…ķ: pairs, small odd (ą, ć, ę…)
+  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c : c - 1;  // ĺ…ň: small even (ł, ń)
+  if (c >= 0x14A && c <= 0x177) return c & ~char32_t{1};     // ŋ…ŷ: small odd (ś, š…)
+  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c : c - 1;  // ź, ż, ž
+  if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return c - 32;  // Greek small letters
+  if (c >= 0x430 && c <= 0x44F) return c - 32;                // а…я
+  if (c >= 0x450 && c <= 0x45F) return c - 80;                // ѐ…џ (є, і, ї)
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF)) return c & ~char32_t{1};  // ґ and the rest
+  return c;
+}
+
 bool isApostrophe(char32_t c) {
   return c == 0x27 || c == 0x60 || c == 0xB4 || c == 0x2BC || c == 0x2018 || c == 0x2019 || c == 0x2032 ||
          c == 0xFF07;
@@ -57,9 +72,9 @@ bool isSpace(char32_t c) {
          c == 0x202F || c == 0x2009 || c == 0x200A || c == 0x3000 || c == 0xFEFF;
 }
 
-}  // namespace
-
-std::string lowerCaseText(std::string_view s) {
+// Every letter through `map`; bytes that are not valid UTF-8 pass unchanged.
+template <class Map>
+std::string mapLetters(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -68,11 +83,18 @@ std::string lowerCaseText(std::string_view s) {
       out.push_back(s[i++]);
       continue;
     }
-    appendUtf8(out, lower(cp.value));
+    appendUtf8(out, map(cp.value));
     i += cp.length;
   }
   return out;
 }
+
+}  // namespace
+
+std::string lowerCaseText(std::string_view s) { return mapLetters(s, lower); }
+
+std::string upperCaseText(std::string_view s) { return mapLetters(s, upper); }
+
 
 std::string normalizeSearchText(std::string_view s) {
   std::string out;
