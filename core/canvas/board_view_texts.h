@@ -1,6 +1,5 @@
 // The words of the board views (rails, sources, lines, bars, combs, frames): lookups in the
-// interface language, English when the caller has no catalogue, and the number shapes these views
-// share (powers, currents, durations).
+// interface language, and the number shapes these views share (powers, currents, durations).
 #pragma once
 
 #include <string>
@@ -13,7 +12,7 @@ namespace tarvel::canvas {
 
 class BoardViewTexts {
  public:
-  // Without a catalogue the English texts of the views are used.
+  // Without a catalogue the texts show as their keys.
   explicit BoardViewTexts(const i18n::Messages* messages);
 
   // A full key (panel.source.grid).

@@ -129,10 +129,9 @@ TEST(SourceTitle, GridIsNamedByItsNumberOrItsId) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sourceTitle(gridSource(c.id), &englishMessages()), c.expected) << c.id;
-    EXPECT_EQ(sourceTitle(gridSource(c.id), nullptr), c.expected) << c.id << " without a catalogue";
   }
-  EXPECT_EQ(sourceTitle(specSource("eco1", "power_station", {}), nullptr), "Power station eco1");
-  EXPECT_EQ(sourceTitle(specSource("mi1", "pv_inverter", {}), nullptr), "PV inverter mi1");
+  EXPECT_EQ(sourceTitle(specSource("eco1", "power_station", {}), &englishMessages()), "Power station eco1");
+  EXPECT_EQ(sourceTitle(specSource("mi1", "pv_inverter", {}), &englishMessages()), "PV inverter mi1");
 }
 
 TEST(SourceView, IdleSecondLineShowsTheRatings) {
