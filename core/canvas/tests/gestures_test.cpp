@@ -1,0 +1,3 @@
+#include "canvas/gestures.h"
+
+#include <gtest/gtest.h>

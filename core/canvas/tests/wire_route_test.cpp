@@ -1,0 +1,3 @@
+#include "canvas/wire_route.h"
+
+#include <gtest/gtest.h>
