@@ -353,8 +353,10 @@ BusDrag busDrag(const Document& document, const Layout& layout, std::string_view
   if (!box) return drag;
   std::unordered_set<std::string> moving;
   addBusPins(*box, moving);
-  drag.x = box->x + alignedShift(document, layout, moving, round9(box->x + dx) - box->x);
-  drag.y = round9(box->y + dy);
+  // The delta is rounded, not the position: a bar whose automatic place is off the 9-grid does not
+  // jump when the pointer barely moved.
+  drag.x = box->x + alignedShift(document, layout, moving, round9(dx));
+  drag.y = box->y + round9(dy);
   drag.changed = drag.x != box->x || drag.y != box->y;
   if (drag.changed) drag.command = {"MoveBusbar", {{"busId", box->bus->id}, {"position", pointJson(drag.x, drag.y)}}};
   return drag;

@@ -108,6 +108,7 @@ struct GroupMove {
 GroupMove groupMove(const Document& document, const Layout& layout, const std::vector<SelectionItem>& items, double dx,
                     double dy);
 
+// The bar's origin plus the pointer delta in 9-unit steps, with the wire-alignment snap.
 struct BusDrag {
   double x = 0;  // the bar's new position
   double y = 0;
