@@ -26,9 +26,9 @@ bool gestureMeets(const Rect& a, const Rect& b) {
   return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
 }
 
-double round9(double v) { return roundHalfUp(v / 9) * 9; }
+double gestureRound9(double v) { return roundHalfUp(v / 9) * 9; }
 
-Rect deviceRect(const RailBox& rail, const Device& device) {
+Rect gestureDeviceRect(const RailBox& rail, const Device& device) {
   return {rail.x + device.position * kModule, rail.y, moduleWidth(device.spec) * kModule, kDeviceHeight};
 }
 
@@ -40,10 +40,10 @@ const RailBox* railBoxOf(const Layout& layout, std::string_view railId) {
 }
 
 // The last place a device `width` modules wide may start on a rail (whole modules only).
-double lastStart(const Rail& rail, double width) { return std::max(0.0, std::floor(rail.modules - width)); }
+double gestureLastStart(const Rail& rail, double width) { return std::max(0.0, std::floor(rail.modules - width)); }
 
 // The area a comb covers: its teeth's terminal points and a little around them.
-std::optional<Rect> combRect(const Busbar& comb, const TerminalPoints& points) {
+std::optional<Rect> gestureCombRect(const Busbar& comb, const TerminalPoints& points) {
   if (!comb.terminals) return std::nullopt;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const auto& ref : *comb.terminals) {
@@ -58,7 +58,7 @@ std::optional<Rect> combRect(const Busbar& comb, const TerminalPoints& points) {
   return Rect{x0 - 9, y0 - 13, x1 - x0 + 18, y1 - y0 + 26};
 }
 
-Json pointJson(double x, double y) { return Json{{"x", x}, {"y", y}}; }
+Json gesturePoint(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 
 // The command's arguments: the item's reference fields, then the rest.
 Json withItem(const Json& itemArg, Json args) {
@@ -106,7 +106,7 @@ struct ApplianceTarget {
 std::optional<ApplianceTarget> applianceTargetAt(const Document& document, const Layout& layout, double x, double y) {
   for (const auto& rail : layout.rails) {
     for (const auto& dev : rail.rail->devices) {
-      if (dev.spec.kind == "socket" && gestureInside(deviceRect(rail, dev), x, y)) {
+      if (dev.spec.kind == "socket" && gestureInside(gestureDeviceRect(rail, dev), x, y)) {
         return ApplianceTarget{{dev.id, "device"}, dev.id};
       }
     }
@@ -141,12 +141,12 @@ Pick pickAt(const Document& document, const Layout& layout, double x, double y, 
   }
   for (const auto& rail : layout.rails) {
     for (const auto& dev : rail.rail->devices) {
-      if (gestureInside(deviceRect(rail, dev), x, y)) return {"device", {dev.id, "device"}};
+      if (gestureInside(gestureDeviceRect(rail, dev), x, y)) return {"device", {dev.id, "device"}};
     }
   }
   for (const auto& bar : document.panel.busbars) {
     if (bar.kind != "comb") continue;
-    if (const auto r = combRect(bar, layout.terminals); r && gestureInside(*r, x, y)) return {"comb", {bar.id, "busbar"}};
+    if (const auto r = gestureCombRect(bar, layout.terminals); r && gestureInside(*r, x, y)) return {"comb", {bar.id, "busbar"}};
   }
   for (const auto& box : layout.buses) {
     if (gestureInside({box.x, box.y, box.width, box.height}, x, y)) return {"bus", {box.bus->id, "busbar"}};
@@ -200,7 +200,7 @@ std::vector<SelectionItem> marqueeSelect(const Document& document, const Layout&
   std::vector<SelectionItem> out;
   for (const auto& rail : layout.rails) {
     for (const auto& dev : rail.rail->devices) {
-      if (gestureMeets(deviceRect(rail, dev), r)) out.push_back({dev.id, "device"});
+      if (gestureMeets(gestureDeviceRect(rail, dev), r)) out.push_back({dev.id, "device"});
     }
   }
   for (const auto& b : layout.buses) {
@@ -245,7 +245,7 @@ DeviceDrag deviceDrag(const Document& document, const Layout& layout, std::strin
   const double width = moduleWidth(device.spec);
   drag.shown = true;
   drag.railId = rail->rail->id;
-  drag.position = std::clamp(roundHalfUp((x - rail->x) / kModule - grabOffset), 0.0, lastStart(*rail->rail, width));
+  drag.position = std::clamp(roundHalfUp((x - rail->x) / kModule - grabOffset), 0.0, gestureLastStart(*rail->rail, width));
   drag.ok = fitsOnRail(*rail->rail, width, drag.position, device.id);
   drag.same = rail->rail->id == where->rail->id && drag.position == device.position;
   drag.ghost = {rail->x + drag.position * kModule, rail->y, width * kModule, kDeviceHeight};
@@ -297,8 +297,8 @@ GroupMove groupMove(const Document& document, const Layout& layout, const std::v
   }
 
   move.modules = devices.empty() ? 0 : roundHalfUp(dx / kModule);
-  move.dx = round9(dx);
-  move.dy = round9(dy);
+  move.dx = gestureRound9(dx);
+  move.dy = gestureRound9(dy);
   const bool anyBox = !buses.empty() || !lines.empty() || !sources.empty() || !panels.empty();
   if (devices.empty() && anyBox) {
     // Terminals that travel with the moved boxes: bar pins, line starts, source terminals, and a
@@ -331,7 +331,7 @@ GroupMove groupMove(const Document& document, const Layout& layout, const std::v
   }
   auto addBox = [&](const std::string& id, const char* kind, const char* key, double x, double y) {
     BoxShift shift{id, kind, x + move.dx, y + move.dy};
-    args[key][id] = pointJson(shift.x, shift.y);
+    args[key][id] = gesturePoint(shift.x, shift.y);
     move.boxes.push_back(std::move(shift));
   };
   for (const auto* b : buses) addBox(b->bus->id, "busbar", "buses", b->x, b->y);
@@ -355,10 +355,10 @@ BusDrag busDrag(const Document& document, const Layout& layout, std::string_view
   addBusPins(*box, moving);
   // The delta is rounded, not the position: a bar whose automatic place is off the 9-grid does not
   // jump when the pointer barely moved.
-  drag.x = box->x + alignedShift(document, layout, moving, round9(dx));
-  drag.y = box->y + round9(dy);
+  drag.x = box->x + alignedShift(document, layout, moving, gestureRound9(dx));
+  drag.y = box->y + gestureRound9(dy);
   drag.changed = drag.x != box->x || drag.y != box->y;
-  if (drag.changed) drag.command = {"MoveBusbar", {{"busId", box->bus->id}, {"position", pointJson(drag.x, drag.y)}}};
+  if (drag.changed) drag.command = {"MoveBusbar", {{"busId", box->bus->id}, {"position", gesturePoint(drag.x, drag.y)}}};
   return drag;
 }
 
@@ -389,7 +389,7 @@ RailChange railGap(const Document& document, std::string_view railId, double sta
   if (!rail) return change;
   change.min = 0;
   change.max = 600;
-  change.value = std::clamp(round9(startGap + dy), change.min, change.max);
+  change.value = std::clamp(gestureRound9(startGap + dy), change.min, change.max);
   change.changed = change.value != rail->schemeGap.value_or(0);
   if (change.changed) {
     change.command = {"UpdateRail", {{"railId", rail->id}, {"patch", {{"schemeGap", change.value}}}}};
@@ -411,7 +411,7 @@ Drop dropDevice(const Document& document, const Layout& layout, const CatalogEnt
   const Rail& rail = *hit->rail->rail;
   drop.shown = true;
   drop.railId = rail.id;
-  drop.position = std::clamp(hit->position, 0.0, lastStart(rail, width));
+  drop.position = std::clamp(hit->position, 0.0, gestureLastStart(rail, width));
   drop.ok = fitsOnRail(rail, width, drop.position);
   drop.ghosts.push_back({hit->rail->x + drop.position * kModule, hit->rail->y, width * kModule, kDeviceHeight});
   if (drop.ok) drop.command = {"PlaceDevice", withItem(itemArg, {{"railId", rail.id}, {"position", drop.position}})};
@@ -442,7 +442,7 @@ Drop dropBlock(const Document& document, const Layout& layout, const Json& block
   const Rail& rail = *hit->rail->rail;
   drop.shown = true;
   drop.railId = rail.id;
-  drop.position = std::clamp(hit->position, 0.0, lastStart(rail, total));
+  drop.position = std::clamp(hit->position, 0.0, gestureLastStart(rail, total));
   drop.ok = complete && fitsOnRail(rail, total, drop.position);
   double at = drop.position;
   for (double w : widths) {
@@ -520,7 +520,7 @@ Drop dropBox(std::string_view kind, const Json& itemArg, const SceneSize& size, 
   const Rect ghost{x - size.width / 2, y - size.height / 2, size.width, size.height};
   drop.ghosts.push_back(ghost);
   const char* name = kind == "source" ? "AddSource" : "AddBusbar";
-  drop.command = {name, withItem(itemArg, {{"at", pointJson(ghost.x, ghost.y)}})};
+  drop.command = {name, withItem(itemArg, {{"at", gesturePoint(ghost.x, ghost.y)}})};
   return drop;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // Space a rail takes in its column: 90 of devices and 92 for wires and titles.
 constexpr double kRailPitch = 182;
 
-bool isMulti(const Document& d) { return d.panels.size() > 1; }
+bool layoutMulti(const Document& d) { return d.panels.size() > 1; }
 
 double railGapOf(const Rail& rail) {
   const double gap = rail.schemeGap.value_or(0);
@@ -45,7 +45,7 @@ struct FeederIndex {
   std::unordered_map<std::string, std::string> lineFeeds;
   std::unordered_map<std::string, const Busbar*> bars;
 
-  explicit FeederIndex(const Document& d) : multi(isMulti(d)) {
+  explicit FeederIndex(const Document& d) : multi(layoutMulti(d)) {
     if (!multi) return;
     for (const auto& rail : d.panel.rails) {
       const std::string panel = panelOf(rail);
@@ -158,7 +158,7 @@ double extraWidthOf(const std::unordered_map<std::string, ExtraRow>& rows, const
 }
 
 // The rails laid in one column from `top`: y = top + Σ(182 + gap of earlier rails) + 22.
-void stackColumn(std::vector<RailBox>& boxes, const std::vector<std::size_t>& members, double x, double top) {
+void layoutStackColumn(std::vector<RailBox>& boxes, const std::vector<std::size_t>& members, double x, double top) {
   double y = top;
   for (std::size_t i : members) {
     boxes[i].x = x;
@@ -167,7 +167,7 @@ void stackColumn(std::vector<RailBox>& boxes, const std::vector<std::size_t>& me
   }
 }
 
-double widestRail(const std::vector<RailBox>& boxes, const std::vector<std::size_t>& members) {
+double layoutWidestRail(const std::vector<RailBox>& boxes, const std::vector<std::size_t>& members) {
   double w = 0;
   for (std::size_t i : members) w = std::max(w, boxes[i].width);
   return w;
@@ -267,7 +267,7 @@ std::vector<double> sourceSlots(const Source& s, std::size_t count) {
 
 std::vector<RailBox> railBoxes(const Document& document, const LayoutOptions& options) {
   const auto& rails = document.panel.rails;
-  const bool multi = isMulti(document);
+  const bool multi = layoutMulti(document);
   const bool gaps = options.placed && !options.cabinets;
   std::vector<RailBox> boxes;
   boxes.reserve(rails.size());
@@ -305,9 +305,9 @@ std::vector<RailBox> railBoxes(const Document& document, const LayoutOptions& op
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (!boxes[i].placed) mainColumn.push_back(i);
   }
-  stackColumn(boxes, mainColumn, 40, 192);
+  layoutStackColumn(boxes, mainColumn, 40, 192);
   const double mainWidth =
-      std::max({324.0, widestRail(boxes, mainColumn), extraWidthOf(rows, std::string(kMainPanelId))});
+      std::max({324.0, layoutWidestRail(boxes, mainColumn), extraWidthOf(rows, std::string(kMainPanelId))});
 
   struct Column {
     const Panel* panel;
@@ -322,7 +322,7 @@ std::vector<RailBox> railBoxes(const Document& document, const LayoutOptions& op
       if (boxes[i].placed && boxes[i].panelId == p.id) c.members.push_back(i);
     }
     if (c.members.empty()) continue;
-    c.width = std::max(widestRail(boxes, c.members), extraWidthOf(rows, p.id));
+    c.width = std::max(layoutWidestRail(boxes, c.members), extraWidthOf(rows, p.id));
     columns.push_back(std::move(c));
   }
 
@@ -355,13 +355,13 @@ std::vector<RailBox> railBoxes(const Document& document, const LayoutOptions& op
       }
       taken.push_back(area);
     }
-    stackColumn(boxes, c.members, at.x + 14 + shift, at.y + 34);
+    layoutStackColumn(boxes, c.members, at.x + 14 + shift, at.y + 34);
     rightEdge = std::max(rightEdge, at.x + 14 + shift + c.width);
   }
   double u = rightEdge + 140;
   for (auto& c : columns) {
     if (c.panel->position) continue;
-    stackColumn(boxes, c.members, u, 192);
+    layoutStackColumn(boxes, c.members, u, 192);
     u += c.width + 140;
   }
   return boxes;

@@ -12,21 +12,21 @@ namespace tarvel::canvas {
 namespace {
 
 // A wire leaves its terminal straight for this long before it may turn.
-constexpr double kStub = 12;
+constexpr double kWireStub = 12;
 
-Pt toPt(const Point& p) { return {p.x, p.y}; }
+Pt routePt(const Point& p) { return {p.x, p.y}; }
 
 std::vector<Pt> waypointsOf(const Wire& wire) {
   std::vector<Pt> out;
   if (wire.waypoints) {
-    for (const auto& p : *wire.waypoints) out.push_back(toPt(p));
+    for (const auto& p : *wire.waypoints) out.push_back(routePt(p));
   }
   return out;
 }
 
-Pt stubEnd(const WireEnd& e) { return {e.at.x, e.at.y + e.dir * kStub}; }
+Pt stubEnd(const WireEnd& e) { return {e.at.x, e.at.y + e.dir * kWireStub}; }
 
-int signOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int routeSign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // Path coordinates to 0.1 unit.
 void appendCoord(std::string& out, double v) {
@@ -42,14 +42,14 @@ void appendPoint(std::string& out, char command, Pt p) {
   appendCoord(out, p.y);
 }
 
-double distance(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double routeDistance(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 double segmentDistance(Pt p, Pt a, Pt b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
-  return distance(p, {a.x + t * dx, a.y + t * dy});
+  return routeDistance(p, {a.x + t * dx, a.y + t * dy});
 }
 
 // The index of the segment of `points` nearest to p; the first wins a tie.
@@ -68,8 +68,8 @@ int nearestSegment(const std::vector<Pt>& points, Pt p) {
 
 // b lies on the straight run from a to c, moving on in the same direction.
 bool onStraightRun(Pt a, Pt b, Pt c) {
-  if (a.x == b.x && b.x == c.x) return signOf(b.y - a.y) * signOf(c.y - b.y) > 0;
-  if (a.y == b.y && b.y == c.y) return signOf(b.x - a.x) * signOf(c.x - b.x) > 0;
+  if (a.x == b.x && b.x == c.x) return routeSign(b.y - a.y) * routeSign(c.y - b.y) > 0;
+  if (a.y == b.y && b.y == c.y) return routeSign(b.x - a.x) * routeSign(c.x - b.x) > 0;
   return false;
 }
 
@@ -105,7 +105,7 @@ std::vector<Pt> orthogonalRoute(const WireEnd& a, const WireEnd& b, const std::v
       const double level = a.dir > 0 ? std::max(as.y, bs.y) : std::min(as.y, bs.y);
       return {a.at, {a.at.x, level}, {b.at.x, level}, b.at};
     }
-    const bool ahead = a.dir > 0 ? b.at.y > a.at.y + kStub : b.at.y < a.at.y - kStub;
+    const bool ahead = a.dir > 0 ? b.at.y > a.at.y + kWireStub : b.at.y < a.at.y - kWireStub;
     if (ahead) {
       const double mid = roundHalfUp((a.at.y + b.at.y) / 2);
       return {a.at, {a.at.x, mid}, {b.at.x, mid}, b.at};
@@ -142,14 +142,14 @@ std::vector<Pt> orthogonalRoute(const WireEnd& a, const WireEnd& b, const std::v
     }
     if (from.x != target.x && from.y != target.y) {
       const Pt before = route[route.size() - 2].at;
-      const int px = signOf(from.x - before.x), py = signOf(from.y - before.y);
+      const int px = routeSign(from.x - before.x), py = routeSign(from.y - before.y);
       const bool afterVertical = px == 0 && py != 0;
       const Pt horizontalFirst{target.x, from.y}, verticalFirst{from.x, target.y};
       auto rejected = [&](Pt elbow) {
-        const int ex = signOf(elbow.x - from.x), ey = signOf(elbow.y - from.y);
+        const int ex = routeSign(elbow.x - from.x), ey = routeSign(elbow.y - from.y);
         if ((ex != 0 && ex == -px) || (ey != 0 && ey == -py)) return true;  // straight back
         // Into b' against the final stub, which then would have to turn straight back.
-        return last && elbow.x == target.x && signOf(target.y - elbow.y) == b.dir;
+        return last && elbow.x == target.x && routeSign(target.y - elbow.y) == b.dir;
       };
       const Pt first = afterVertical ? horizontalFirst : verticalFirst;
       const Pt second = afterVertical ? verticalFirst : horizontalFirst;
@@ -188,7 +188,7 @@ std::string roundedPath(const std::vector<Pt>& input) {
   appendPoint(d, 'M', points[0]);
   for (std::size_t i = 1; i + 1 < points.size(); ++i) {
     const Pt prev = points[i - 1], corner = points[i], next = points[i + 1];
-    const double lin = distance(prev, corner), lout = distance(corner, next);
+    const double lin = routeDistance(prev, corner), lout = routeDistance(corner, next);
     const double r = std::min({5.0, lin / 2, lout / 2});
     const Pt start{corner.x + (prev.x - corner.x) / lin * r, corner.y + (prev.y - corner.y) / lin * r};
     const Pt end{corner.x + (next.x - corner.x) / lout * r, corner.y + (next.y - corner.y) / lout * r};
@@ -205,12 +205,12 @@ std::string roundedPath(const std::vector<Pt>& input) {
 
 namespace {
 
-struct Cubic {
+struct CurvePiece {
   Pt c1, c2, to;
 };
 
 // The curve style as cubic pieces from a.
-std::vector<Cubic> curvePieces(const WireEnd& a, const WireEnd& b, const std::vector<Pt>& waypoints) {
+std::vector<CurvePiece> curvePieces(const WireEnd& a, const WireEnd& b, const std::vector<Pt>& waypoints) {
   if (waypoints.empty()) {
     const double reach = std::max({28.0, 0.45 * std::abs(b.at.y - a.at.y), 0.2 * std::abs(b.at.x - a.at.x)});
     return {{{a.at.x, a.at.y + a.dir * reach}, {b.at.x, b.at.y + b.dir * reach}, b.at}};
@@ -223,7 +223,7 @@ std::vector<Cubic> curvePieces(const WireEnd& a, const WireEnd& b, const std::ve
   p.insert(p.end(), waypoints.begin(), waypoints.end());
   p.push_back(b.at);
   p.push_back({b.at.x, b.at.y - b.dir * 66});
-  std::vector<Cubic> pieces;
+  std::vector<CurvePiece> pieces;
   for (std::size_t i = 1; i + 2 < p.size(); ++i) {
     const Pt c1{p[i].x + (p[i + 1].x - p[i - 1].x) / 6, p[i].y + (p[i + 1].y - p[i - 1].y) / 6};
     const Pt c2{p[i + 1].x - (p[i + 2].x - p[i].x) / 6, p[i + 1].y - (p[i + 2].y - p[i].y) / 6};
@@ -280,7 +280,7 @@ std::optional<std::string> wirePath(const Wire& wire, const TerminalPoints& poin
 }
 
 double traceDistance(const std::vector<Pt>& trace, Pt p) {
-  if (trace.size() == 1) return distance(p, trace[0]);
+  if (trace.size() == 1) return routeDistance(p, trace[0]);
   double best = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i + 1 < trace.size(); ++i) best = std::min(best, segmentDistance(p, trace[i], trace[i + 1]));
   return best;
@@ -329,7 +329,7 @@ Pt snapBend(Pt p, const WireEnd& a, const WireEnd& b) {
       s.x = e->at.x;
       xSnapped = true;
     }
-    const double level = e->at.y + e->dir * kStub;
+    const double level = e->at.y + e->dir * kWireStub;
     if (!ySnapped && std::abs(s.y - level) <= 4.5) {
       s.y = level;
       ySnapped = true;
@@ -414,7 +414,7 @@ std::vector<Pt> dragBend(const BendDrag& drag, const WireEnd& a, const WireEnd& 
   // Keep the stubs and keep the route orthogonal next to the terminals.
   auto keepEnd = [&](const WireEnd& e, Pt& nearest, Pt* second) {
     if (nearest.x != e.at.x) return;
-    if (std::abs(nearest.y - e.at.y) < kStub) nearest.y = e.at.y + e.dir * kStub;
+    if (std::abs(nearest.y - e.at.y) < kWireStub) nearest.y = e.at.y + e.dir * kWireStub;
     if (second && second->x != e.at.x) second->y = nearest.y;
   };
   keepEnd(a, corners.front(), count > 1 ? &corners[1] : nullptr);
