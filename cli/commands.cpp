@@ -10,6 +10,7 @@ int runValidate(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runNew(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runFormat(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runTerminals(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runLayout(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runApply(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCatalog(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runSimulate(const std::vector<std::string>&, std::ostream&, std::ostream&);
@@ -24,6 +25,9 @@ const std::vector<Command>& commands() {
       {"format", "FILE [-o OUT]", "rewrite a project file as the editor writes it", runFormat},
       {"terminals", "FILE [--json]", "list every terminal and check every wire end (exit 1 when a wire fails)",
        runTerminals},
+      {"layout", "FILE [--cabinets]",
+       "print where rails, sources, bars, lines, frames, terminals and wires sit on the board drawing (JSON)",
+       runLayout},
       {"apply", "FILE (COMMAND [JSON_ARGS] | --script SCRIPT) [-o OUT] [--lang uk|en|de|pl] [--locales DIR]",
        "run editing commands on a project: prints the refusal and exits 1 when one is refused", runApply},
       {"catalog", "[--search Q] [--lang L] [--category C] [--json] [--all]", "list the device catalog as the sidebar groups it; --all --json prints every entry", runCatalog},

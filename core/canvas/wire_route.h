@@ -40,6 +40,13 @@ std::string curvePath(const WireEnd& a, const WireEnd& b, const std::vector<Pt>&
 // The wire's path text in a style; none when either terminal point is missing.
 std::optional<std::string> wirePath(const Wire& wire, const TerminalPoints& points, WireStyle style);
 
+// Points along the drawn path, for hit tests: the orthogonal route, or the curve sampled; none when
+// either terminal point is missing.
+std::vector<Pt> wireTrace(const Wire& wire, const TerminalPoints& points, WireStyle style);
+
+// The distance from p to the nearest point of a trace (infinite for an empty one).
+double traceDistance(const std::vector<Pt>& trace, Pt p);
+
 // Bend handles of a selected wire: the corners between the stubs (orthogonal) or the waypoints.
 std::vector<Pt> bendHandles(const Wire& wire, const TerminalPoints& points, WireStyle style);
 
