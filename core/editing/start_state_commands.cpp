@@ -1,6 +1,7 @@
 // Start positions for Live (see start_state_commands.h).
 #include "editing/start_state_commands.h"
 
+#include <string_view>
 #include <utility>
 
 #include "document/document_queries.h"

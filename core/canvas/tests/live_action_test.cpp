@@ -215,7 +215,7 @@ Clicks clickInLive(const Document& d, const std::string& id, int times) {
     out.states.push_back(live ? live->state : "?");
     out.remembered.push_back(action.startState ? action.startState->value : "-");
     const bool manual = live && live->extra.is_object() && live->extra.contains("transfer") &&
-                        live->extra["transfer"].value("manual", false);
+                        live->extra.at("transfer").value("manual", false);
     out.manual.push_back(manual);
   }
   return out;
