@@ -18,6 +18,7 @@
 #include "editing/device_commands.h"
 #include "editing/line_commands.h"
 #include "editing/source_commands.h"
+#include "editing/start_state_commands.h"
 #include "editing/text_rules.h"
 #include "editing/wire_commands.h"
 #include "editing/group_commands.h"
@@ -671,6 +672,21 @@ BuiltCommand buildSetApplianceLook(const Json& args, const Document&, const Comm
   return make<SetApplianceLook>(r, "SetApplianceLook", ctx, std::move(id), std::move(look));
 }
 
+// ---- start positions ----
+
+BuiltCommand buildSetStartStates(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  StartStates states;
+  if (const auto value = r.optionalObject("states")) {
+    StartStatesRead read = readStartStates(*value);
+    if (!read.mistake.empty()) r.fail("states." + read.mistake);
+    states = std::move(read.states);
+  } else {
+    r.fail("states");
+  }
+  return make<SetStartStates>(r, "SetStartStates", ctx, std::move(states));
+}
+
 }  // namespace
 
 const std::vector<CommandInfo>& commandTable() {
@@ -728,6 +744,9 @@ const std::vector<CommandInfo>& commandTable() {
        R"({"applianceId", "patch": {"profile"?: {"type", "onS"?, "offS"?, "windows"?, "peakW"?, "peakS"?}, "critical"?}})",
        buildSetApplianceProfile},
       {"SetApplianceLook", R"({"applianceId", "look": {"name"?, "icon"? | null}})", buildSetApplianceLook},
+      {"SetStartStates",
+       R"({"states": {"devices"?: {id: state}, "appliances"?: {id: "on"|"off"}, "switches"?: {id: "on"|"off"}}})",
+       buildSetStartStates},
   };
   return table;
 }

@@ -458,6 +458,14 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
     }
     if (chance(rng, 0.4)) patch["critical"] = chance(rng, 0.5);
     a["patch"] = patch;
+  } else if (name == "SetStartStates") {
+    // Ids from the board and missing ones, states a document may hold; sometimes nothing at all.
+    Json states = Json::object();
+    const char* deviceStates[] = {"on", "off", "tripped", "I", "0", "II"};
+    for (int i = between(rng, 0, 2); i > 0; --i) states["devices"][someId(rng, devices, "qf99")] = deviceStates[between(rng, 0, 5)];
+    for (int i = between(rng, 0, 1); i > 0; --i) states["appliances"][someId(rng, appliances, "kettle-99")] = chance(rng, 0.5) ? "on" : "off";
+    for (int i = between(rng, 0, 1); i > 0; --i) states["switches"][someId(rng, fixtures, "sw99")] = chance(rng, 0.5) ? "on" : "off";
+    a["states"] = states;
   } else if (name == "SetApplianceLook") {
     a["applianceId"] = someId(rng, appliances, "kettle-99");
     Json look = Json::object();

@@ -69,6 +69,13 @@ TEST(CommandTable, MistakesInNamesAndArguments) {
       {"PlaceBlock", R"({"blockId": "intro-9f"})", "Not in the catalogue: intro-9f"},
       {"SetApplianceLook", R"({"applianceId": "a", "look": {"icon": "an-icon-name-much-longer-than-thirty-two"}})",
        "Invalid argument “look.icon” of SetApplianceLook"},
+      {"SetStartStates", R"({})", "Invalid argument “states” of SetStartStates"},
+      {"SetStartStates", R"({"states": {"lights": {}}})", "Invalid argument “states.lights” of SetStartStates"},
+      {"SetStartStates", R"({"states": {"devices": {"qf1": ""}}})", "Invalid argument “states.devices.qf1” of SetStartStates"},
+      {"SetStartStates", R"({"states": {"appliances": {"k1": true}}})",
+       "Invalid argument “states.appliances.k1” of SetStartStates"},
+      {"SetStartStates", R"({"states": {"switches": {"sw1": "dim"}}})",
+       "Invalid argument “states.switches.sw1” of SetStartStates"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.name, c.args, d), c.reason) << c.name << " " << c.args;
 }
@@ -180,6 +187,7 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
       {"SetApplianceProfile", R"({"applianceId": "kettle-1", "patch": {"profile": {"type": "schedule",
                                   "windows": [{"fromS": 0, "toS": 3600, "powerW": 500}]}, "critical": true}})"},
       {"SetApplianceLook", R"({"applianceId": "kettle-1", "look": {"name": "Tea", "icon": null}})"},
+      {"SetStartStates", R"({"states": {"devices": {"qf1": "off"}, "appliances": {"kettle-1": "on"}}})"},
   };
   std::set<std::string> covered;
   for (const auto& c : cases) {
