@@ -5,6 +5,7 @@
 #include <emscripten/bind.h>
 
 #include "canvas/board_scene.h"
+#include "canvas/live_action.h"
 #include "engine/engine_endpoint.h"
 #include "engine/simulation.h"
 #include "json/json.h"
@@ -24,6 +25,33 @@ class Engine {
   std::string timerStep(double elapsedS) { return withLooks(endpoint_.timerStep(elapsedS)); }
   bool timerRunning() const { return endpoint_.timerRunning(); }
   void dispose() { endpoint_.dispose(); }
+
+  // A click on the board in Live ({kind, id, testButton?}): the engine commands it stands for are
+  // dispatched here, where the snapshot they depend on lives; the answers are those of the
+  // dispatches, then {type: "startState", map, id, value} when the click is to be remembered as
+  // the position Live starts from.
+  std::string click(const std::string& clickJson) {
+    const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
+    tarvel::JsonParseResult parsed = tarvel::parseJson(clickJson);
+    if (!sim || !parsed.ok) return "[]";
+    const tarvel::Json action = tarvel::canvas::liveActionJson(sim->document(), sim->snapshot(), parsed.value);
+    std::string answers = "[";
+    auto append = [&answers](const std::string& list) {
+      if (list.size() <= 2) return;
+      if (answers.size() > 1) answers += ',';
+      answers.append(list, 1, list.size() - 2);
+    };
+    for (const tarvel::Json& command : action.value("commands", tarvel::Json::array())) {
+      append(withLooks(endpoint_.handleMessage(tarvel::Json{{"type", "dispatch"}, {"command", command}})));
+    }
+    if (action.contains("startState") && action["startState"].is_object()) {
+      tarvel::Json entry = action["startState"];
+      entry["type"] = "startState";
+      append("[" + tarvel::writeJson(entry) + "]");
+    }
+    answers += ']';
+    return answers;
+  }
 
   // With looks on, every snapshot is followed by {type: "looks", version, reset, width, height,
   // groups, removed}: the board drawing's groups whose live look changed since the last one.
@@ -72,5 +100,6 @@ EMSCRIPTEN_BINDINGS(tarvel_engine) {
       .function("timerStep", &Engine::timerStep)
       .function("timerRunning", &Engine::timerRunning)
       .function("dispose", &Engine::dispose)
-      .function("setLooks", &Engine::setLooks);
+      .function("setLooks", &Engine::setLooks)
+      .function("click", &Engine::click);
 }

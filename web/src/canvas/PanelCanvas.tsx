@@ -101,7 +101,8 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   const gesture = useRef<Gesture | null>(null);
   const swallowClick = useRef(false);
 
-  const model = mode === 'live' ? board.liveModel : board.model;
+  // Live shows the engine's looks once the first has come; until then the edited drawing.
+  const model = mode === 'live' && board.liveModel.version > 0 ? board.liveModel : board.model;
   const layers = useMemo(
     () => (preview ? model.patched(preview) : model.layers()),
     // The model mutates in place; its version is what changes.

@@ -313,6 +313,8 @@ export interface EngineInstance {
   dispose(): void;
   /** With looks on, each snapshot answer is followed by {type: "looks", ...SceneDeltaJson}: the board's live look. */
   setLooks(on: boolean, wireStyle: string): string;
+  /** A click on the board in Live ({kind, id, testButton?}): the answers of its dispatches, then {type: "startState", map, id, value}. */
+  click(clickJson: string): string;
   delete(): void;
 }
 

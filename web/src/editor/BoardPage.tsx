@@ -79,7 +79,7 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
   const [state, setState] = useState<SessionStateJson | null>(null);
-  const [toast, setToast] = useState<{ text: string; serial: number } | null>(null);
+  const [toast, setToast] = useState<{ text: string; tone: 'error' | 'note'; serial: number } | null>(null);
   const engine = useRef<EngineConnection | null>(null);
   const name = useMemo(() => (JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name, [board]);
 
@@ -97,7 +97,14 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
     requestFit();
   }, [board]);
 
-  const showRefusal = useCallback((text: string) => setToast((t0) => ({ text, serial: (t0?.serial ?? 0) + 1 })), []);
+  const showRefusal = useCallback(
+    (text: string) => setToast((t0) => ({ text, tone: 'error', serial: (t0?.serial ?? 0) + 1 })),
+    [],
+  );
+  const showNote = useCallback(
+    (text: string) => setToast((t0) => ({ text, tone: 'note', serial: (t0?.serial ?? 0) + 1 })),
+    [],
+  );
   useEffect(() => {
     if (!toast) return;
     const timer = setTimeout(() => setToast(null), 4000);
@@ -105,16 +112,28 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
   }, [toast]);
 
   // Live: the engine runs the document in a worker and posts its looks after every snapshot.
+  // Each switching on the board is remembered as the position Live starts from, as one undo step
+  // per Live session.
+  const liveSession = useRef(0);
   useEffect(() => {
     if (mode !== 'live') return;
     const client = createEngineClient();
     engine.current = client;
-    const stop = client.onLooks((looks) => board.applyLooks(looks));
+    const session = ++liveSession.current;
+    const stopStates = client.onStartState((s) => {
+      const key = `live-start:${session}`;
+      board.session.beginEdit(key);
+      const r = board.apply({ name: 'SetStartStates', args: { states: { [s.map]: { [s.id]: s.value } } } });
+      board.session.endEdit(key);
+      if (r.ok) showNote(t('app.topBar.saveStatesDone'));
+    });
+    const stopLooks = client.onLooks((looks) => board.applyLooks(looks));
     client.setLooks(true, wireStyle, currentLocale());
     client.load(JSON.parse(board.session.document()));
     client.play(1);
     return () => {
-      stop();
+      stopLooks();
+      stopStates();
       client.dispose();
       engine.current = null;
       board.clearLooks();
@@ -230,9 +249,9 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
           {theme === 'dark' ? '☾' : '☀'}
         </button>
       </header>
-      <PanelCanvas board={board} onRefusal={showRefusal} />
+      <PanelCanvas board={board} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
       {toast && (
-        <div className="toast toast-error" role="alert" data-testid="toast" key={toast.serial}>
+        <div className={`toast toast-${toast.tone}`} role={toast.tone === 'error' ? 'alert' : 'status'} data-testid="toast" key={toast.serial}>
           {toast.text}
         </div>
       )}

@@ -5,10 +5,11 @@ import type { CoreModuleOptions, SceneDeltaJson } from 'tarvel-core';
 
 import { loadEngineFactory } from './engine_core';
 import { createEngineHandler, realTimers, type EngineHandler, type Timers } from './engine_handler';
-import type { EngineAnswer, EngineCommand, EngineRequest, LoadOptions, Snapshot } from './protocol';
+import type { EngineAnswer, EngineCommand, EngineRequest, LiveClick, LoadOptions, Snapshot, StartState } from './protocol';
 
 export type SnapshotListener = (snapshot: Snapshot) => void;
 export type LooksListener = (looks: SceneDeltaJson) => void;
+export type StartStateListener = (state: StartState) => void;
 
 export interface EngineConnection {
   load(doc: unknown, options?: LoadOptions): void;
@@ -21,6 +22,9 @@ export interface EngineConnection {
   setLooks(on: boolean, wireStyle: string, locale: string): void;
   /** Adds a listener for the live looks; returns the function that removes it. */
   onLooks(listener: LooksListener): () => void;
+  /** A click on the board in Live; what it switches may come back as a start state to remember. */
+  click(click: LiveClick): void;
+  onStartState(listener: StartStateListener): () => void;
   dispose(): void;
 }
 
@@ -34,6 +38,7 @@ export interface WorkerPort {
 abstract class ListeningClient implements EngineConnection {
   private listeners = new Set<SnapshotListener>();
   private looksListeners = new Set<LooksListener>();
+  private startStateListeners = new Set<StartStateListener>();
 
   protected abstract send(message: EngineRequest): void;
   abstract dispose(): void;
@@ -43,6 +48,8 @@ abstract class ListeningClient implements EngineConnection {
       for (const listener of [...this.listeners]) listener(answer.snapshot);
     } else if (answer.type === 'looks') {
       for (const listener of [...this.looksListeners]) listener(answer);
+    } else if (answer.type === 'startState') {
+      for (const listener of [...this.startStateListeners]) listener(answer);
     } else if (answer.type === 'error') {
       console.error('[simulation]', answer.message);
     }
@@ -51,6 +58,7 @@ abstract class ListeningClient implements EngineConnection {
   protected dropListeners(): void {
     this.listeners.clear();
     this.looksListeners.clear();
+    this.startStateListeners.clear();
   }
 
   load(doc: unknown, options: LoadOptions = {}): void {
@@ -79,6 +87,15 @@ abstract class ListeningClient implements EngineConnection {
     this.looksListeners.add(listener);
     return () => {
       this.looksListeners.delete(listener);
+    };
+  }
+  click(click: LiveClick): void {
+    this.send({ type: 'click', click });
+  }
+  onStartState(listener: StartStateListener): () => void {
+    this.startStateListeners.add(listener);
+    return () => {
+      this.startStateListeners.delete(listener);
     };
   }
 }

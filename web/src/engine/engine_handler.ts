@@ -58,6 +58,11 @@ export function createEngineHandler(
   return {
     onMessage(message) {
       try {
+        if (message.type === 'click') {
+          const { click } = message as Extract<EngineRequest, { type: 'click' }>;
+          deliver(engine.click(JSON.stringify(click)));
+          return;
+        }
         if (message.type === 'looks') {
           const looks = message as Extract<EngineRequest, { type: 'looks' }>;
           deliver(engine.setLooks(looks.on, looks.wireStyle));

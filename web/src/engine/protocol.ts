@@ -24,6 +24,8 @@ export type EngineRequest =
   | { type: 'load'; doc: unknown; options: LoadOptions }
   /** Live looks of the board drawing after every snapshot, worded in `locale`. */
   | { type: 'looks'; on: boolean; wireStyle: string; locale: string }
+  /** A click on the board in Live: the engine turns it into its commands where the snapshot lives. */
+  | { type: 'click'; click: LiveClick }
   | { type: 'dispatch'; command: EngineCommand }
   | { type: 'play'; speed: number }
   | { type: 'pause' };
@@ -92,7 +94,21 @@ export interface Snapshot {
   switches: Record<string, boolean>;
 }
 
+export interface LiveClick {
+  kind: string;
+  id: string;
+  testButton?: boolean;
+}
+
+/** A click to remember as the position Live starts from. */
+export interface StartState {
+  map: 'devices' | 'appliances' | 'switches';
+  id: string;
+  value: string;
+}
+
 export type EngineAnswer =
   | { type: 'snapshot'; snapshot: Snapshot }
+  | ({ type: 'startState' } & StartState)
   | ({ type: 'looks' } & SceneDeltaJson)
   | { type: 'error'; message: string };
