@@ -141,24 +141,26 @@ void drawChangeover(Node& root, const Face& f) {
     if (f.spec.automatic) changeoverLeds(root, f, groupModules >= 2);
     return;
   }
-  // A rotary switch: the knob's mark points at the position it is in.
+  // A rotary switch with the positions round its upper half (I left, 0 on top, II right); the
+  // knob's mark points at the position it is in, so the state shows on the knob itself.
   const double cx = f.w / 2;
   const double cy = 40;
-  const double labelX = position == "I" ? cx - 16 : position == "II" ? cx + 16 : cx;
-  const double angle = std::atan2(58 - 1.6 - cy, labelX - cx) * 180 / 3.14159265358979323846 - 90;
+  const double turn = position == "I" ? -50 : position == "II" ? 50 : 0;
   root.add(circle(cx, cy, 12.5)).fill(token("window"));
   Node& knob = root.add(group());
   knob.cls("knob");
   knob.add(circle(cx, cy, 11)).fill("#2c3036").stroke("#16181b", 0.6);
   Node& handle = knob.add(group());
-  handle.set("transform", "rotate(" + number(angle) + " " + number(cx) + " " + number(cy) + ")");
-  handle.add(rect(cx - 3.2, cy - 10.5, 6.4, 21, 2.4)).fill("#3d434b").stroke("#16181b", 0.4);
-  handle.add(path("M" + number(cx) + " " + number(cy + 10) + "l-1.8 -5h3.6z")).fill("#f4f4f2").cls("knob-mark");
+  handle.set("transform", "rotate(" + number(turn) + " " + number(cx) + " " + number(cy) + ")");
+  handle.add(rect(cx - 3.4, cy - 10.6, 6.8, 21.2, 3)).fill("#41474f").stroke("#16181b", 0.4);
+  handle.add(line(cx, cy - 9.2, cx, cy - 4.6)).stroke("#f4f4f2", 1.5).set("stroke-linecap", "round").cls("knob-mark");
   const char* labels[] = {"I", "0", "II"};
-  const double xs[] = {cx - 16, cx, cx + 16};
+  const double turns[] = {-50, 0, 50};
   for (int i = 0; i < 3; ++i) {
+    const double a = turns[i] * 3.14159265358979323846 / 180;
+    const double lx = cx + 16.5 * std::sin(a), ly = cy - 16.5 * std::cos(a) + 1.7;
     const bool current = position == labels[i];
-    root.add(text(xs[i], 58, labels[i], 5, "middle", true)).fill(current ? token("ink") : token("ink-faint"));
+    root.add(text(lx, ly, labels[i], 4.6, "middle", true)).fill(current ? token("ink") : token("ink-faint"));
   }
   if (f.spec.automatic && f.w >= 3 * kModule) changeoverLeds(root, f, true);
 }

@@ -87,7 +87,6 @@ void drawMeter(Node& root, const Face& f) {
   } else {
     root.add(text(f.w - 8, 45, power, fitSize(power, f.w - 24, 5.5, true), "end", true)).fill(m ? token("ink") : token("ink-faint")).cls("meter-power");
     l.set("transform", "translate(9 43.4)");
-    root.add(text(12, 44.6, "imp", 3)).fill(token("ink-faint"));
   }
   root.add(std::move(l));
   if (f.spec.phases.value_or(1) == 3 && f.spec.ct.value_or(false)) {
@@ -109,7 +108,7 @@ void drawCurrentTransformer(Node& root, const Face& f) {
   if (f.live && f.live->primaryA) {
     const double a = *f.live->primaryA;
     const std::string shown = (a >= 10 ? number(std::floor(a + 0.5)) : fixed(a, 1)) + " A";
-    root.add(text(f.mid(), 66, shown, 5, "middle", true)).fill(token("ink")).cls("primary-current");
+    root.add(text(f.mid(), 58, shown, 5, "middle", true)).fill(token("ink")).cls("primary-current");
   }
 }
 
