@@ -36,11 +36,13 @@ struct DeviceLive {
     std::optional<double> inS;
     bool voltageI = false;
     bool voltageII = false;
+    bool operator==(const Transfer&) const = default;
   };
   std::optional<Transfer> transfer;
   struct Meter {
     double wh = 0;
     double powerW = 0;
+    bool operator==(const Meter&) const = default;
   };
   std::optional<Meter> meter;
   std::optional<bool> lit;
@@ -51,6 +53,7 @@ struct DeviceLive {
     std::string name;
     bool on = false;
     bool powered = false;
+    bool operator==(const Plugged&) const = default;
   };
   std::optional<std::vector<Plugged>> plugged;  // socket devices: what is plugged in
   std::optional<bool> socketLive;

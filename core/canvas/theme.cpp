@@ -29,6 +29,8 @@ const std::vector<ThemeToken>& themeTokens() {
       {"screw", "#dfe3e8", "#c9ced4"},
       {"screw-edge", "#7d858f", "#5d646d"},
       {"screw-slot", "#4a5058", "#3a3f46"},
+      {"cover", "#dde2e7", "#c5cbd1"},
+      {"cover-edge", "#b3bac2", "#8f969f"},
       // Boxes: rails, sources, lines, frames.
       {"rail-bed", "#e7eaee", "#24272d"},
       {"rail-tick", "#d3d8de", "#32363d"},
