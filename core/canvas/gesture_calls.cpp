@@ -14,11 +14,6 @@ double num(const Json& args, const char* key, double fallback = 0) {
   return std::isfinite(v) ? v : fallback;
 }
 
-std::string str(const Json& args, const char* key) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Json commandJson(const CommandCall& call) {
   if (call.empty()) return nullptr;
   return Json{{"name", call.name}, {"args", call.args}};
@@ -37,7 +32,7 @@ std::vector<SelectionItem> itemsOf(const Json& list) {
   if (!list.is_array()) return out;
   for (const Json& i : list) {
     if (!i.is_object()) continue;
-    out.push_back({str(i, "id"), str(i, "kind")});
+    out.push_back({textMember(i, "id"), textMember(i, "kind")});
   }
   return out;
 }
@@ -62,7 +57,7 @@ Json railChangeJson(const RailChange& c) {
 // The route of a wire being drawn, from its start terminal to a floating end under the pointer:
 // the end leaves downwards when the pointer is above the start, else upwards.
 Json wirePreview(const Layout& layout, WireStyle style, const Json& args) {
-  auto from = layout.terminals.find(str(args, "from"));
+  auto from = layout.terminals.find(textMember(args, "from"));
   if (from == layout.terminals.end()) return nullptr;
   TerminalPoint end;
   end.ref = "";
@@ -76,7 +71,7 @@ Json wirePreview(const Layout& layout, WireStyle style, const Json& args) {
 }
 
 Json bendDrag(const Document& document, const Layout& layout, WireStyle style, const Json& args) {
-  const Wire* wire = wireOf(document, str(args, "wireId"));
+  const Wire* wire = wireOf(document, textMember(args, "wireId"));
   if (!wire) return nullptr;
   auto from = layout.terminals.find(wire->from);
   auto to = layout.terminals.find(wire->to);
@@ -96,7 +91,7 @@ Json bendDrag(const Document& document, const Layout& layout, WireStyle style, c
 }
 
 Json removeBend(const Document& document, const Layout& layout, WireStyle style, const Json& args) {
-  const Wire* wire = wireOf(document, str(args, "wireId"));
+  const Wire* wire = wireOf(document, textMember(args, "wireId"));
   if (!wire) return nullptr;
   auto from = layout.terminals.find(wire->from);
   auto to = layout.terminals.find(wire->to);
@@ -135,11 +130,11 @@ Json gestureCall(const Document& document, const Layout& layout, WireStyle style
     return itemsJson(marqueeSelect(document, layout, {num(args, "x"), num(args, "y"), num(args, "width"), num(args, "height")}));
   }
   if (name == "grabOffset") {
-    auto g = deviceGrabOffset(document, layout, str(args, "deviceId"), num(args, "x"));
+    auto g = deviceGrabOffset(document, layout, textMember(args, "deviceId"), num(args, "x"));
     return g ? Json(*g) : Json(nullptr);
   }
   if (name == "deviceDrag") {
-    const DeviceDrag d = deviceDrag(document, layout, str(args, "deviceId"), num(args, "grab"), num(args, "x"), num(args, "y"));
+    const DeviceDrag d = deviceDrag(document, layout, textMember(args, "deviceId"), num(args, "grab"), num(args, "x"), num(args, "y"));
     Json out{{"shown", d.shown}, {"ok", d.ok}, {"same", d.same}, {"railId", d.railId}, {"position", d.position},
              {"ghost", rectJson(d.ghost)}, {"command", commandJson(d.command)}};
     if (!d.refusalKey.empty()) out["refusalKey"] = d.refusalKey;
@@ -150,26 +145,26 @@ Json gestureCall(const Document& document, const Layout& layout, WireStyle style
     return Json{{"changed", g.changed}, {"command", commandJson(g.command)}};
   }
   if (name == "busDrag") {
-    const BusDrag b = busDrag(document, layout, str(args, "busId"), num(args, "dx"), num(args, "dy"));
+    const BusDrag b = busDrag(document, layout, textMember(args, "busId"), num(args, "dx"), num(args, "dy"));
     return Json{{"changed", b.changed}, {"command", commandJson(b.command)}};
   }
-  if (name == "railResize") return railChangeJson(railResize(document, layout, str(args, "railId"), num(args, "x")));
+  if (name == "railResize") return railChangeJson(railResize(document, layout, textMember(args, "railId"), num(args, "x")));
   if (name == "railGapOf") {
     for (const RailBox& r : layout.rails) {
-      if (r.rail->id == str(args, "railId")) return r.rail->schemeGap.value_or(0);
+      if (r.rail->id == textMember(args, "railId")) return r.rail->schemeGap.value_or(0);
     }
     return 0;
   }
-  if (name == "railGap") return railChangeJson(railGap(document, str(args, "railId"), num(args, "startGap"), num(args, "dy")));
+  if (name == "railGap") return railChangeJson(railGap(document, textMember(args, "railId"), num(args, "startGap"), num(args, "dy")));
   if (name == "wiringTargets") {
     Json out = Json::array();
-    for (const std::string& ref : wiringTargets(document, str(args, "from"))) out.push_back(ref);
+    for (const std::string& ref : wiringTargets(document, textMember(args, "from"))) out.push_back(ref);
     return out;
   }
-  if (name == "connect") return commandJson(connectWire(layout.terminals, str(args, "from"), str(args, "to"), num(args, "y")));
+  if (name == "connect") return commandJson(connectWire(layout.terminals, textMember(args, "from"), textMember(args, "to"), num(args, "y")));
   if (name == "wirePreview") return wirePreview(layout, style, args);
   if (name == "wireEnds") {
-    const Wire* wire = wireOf(document, str(args, "wireId"));
+    const Wire* wire = wireOf(document, textMember(args, "wireId"));
     if (!wire) return nullptr;
     auto from = layout.terminals.find(wire->from);
     auto to = layout.terminals.find(wire->to);
@@ -178,7 +173,7 @@ Json gestureCall(const Document& document, const Layout& layout, WireStyle style
                 {"to", Json{{"x", to->second.x}, {"y", to->second.y}, {"ref", wire->to}}}};
   }
   if (name == "bendHandles") {
-    const Wire* wire = wireOf(document, str(args, "wireId"));
+    const Wire* wire = wireOf(document, textMember(args, "wireId"));
     return wire ? pointsJson(bendHandles(*wire, layout.terminals, style)) : Json::array();
   }
   if (name == "bendDrag") return bendDrag(document, layout, style, args);

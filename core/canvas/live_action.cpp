@@ -17,13 +17,6 @@ engine::EngineCommand liveCommand(std::string type, const std::string& target, J
   return c;
 }
 
-// A string member of a snapshot record, or empty.
-std::string liveText(const Json& record, const char* key) {
-  if (!record.is_object()) return {};
-  const auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The changeover position after I → 0 → II → I; a position that is none of them goes to 0.
 std::string liveNextChangeoverPosition(const std::string& position) {
   if (position == "I") return "0";
@@ -95,7 +88,7 @@ LiveAction liveSourceAction(const Source& source, const engine::Snapshot& snapsh
     out.commands.push_back(liveCommand("source.availability", source.id, !available));
     return out;
   }
-  std::string mode = live ? liveText(*live, "mode") : std::string();
+  std::string mode = live ? textMember(*live, "mode") : std::string();
   if (source.type == "generator") {
     if (!live) mode = source.state && source.state->running.value_or(false) ? "running" : "stopped";
     const bool turning = mode == "running" || mode == "starting";
@@ -146,8 +139,8 @@ LiveAction liveAction(const Document& document, const engine::Snapshot& snapshot
 Json liveActionJson(const Document& document, const engine::Snapshot& snapshot, const Json& click) {
   LiveClick c;
   if (click.is_object()) {
-    c.kind = liveText(click, "kind");
-    c.id = liveText(click, "id");
+    c.kind = textMember(click, "kind");
+    c.id = textMember(click, "id");
     const auto test = click.find("testButton");
     c.testButton = test != click.end() && test->is_boolean() && test->get<bool>();
   }

@@ -58,11 +58,6 @@ bool liveFlag(const Json& entry, const char* key) {
   return it != entry.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::string liveText(const Json& entry, const char* key) {
-  auto it = entry.find(key);
-  return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // A rating as the message shows it: the number as stored, nothing when it is missing.
 Json rating(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 
@@ -223,7 +218,7 @@ std::string withSoc(const BoardViewTexts& texts, const std::string& text, const 
 
 // The badge: the source's state in capitals, coloured by how things stand.
 Badge liveBadge(const Source& source, const Json& live, const BoardViewTexts& texts) {
-  const std::string mode = liveText(live, "mode");
+  const std::string mode = textMember(live, "mode");
   const bool available = liveFlag(live, "available");
   const double output = liveNumber(live, "outputW").value_or(0);
   if (source.type == "solar") {

@@ -54,4 +54,12 @@ std::size_t jsonDepth(const Json& value);
 inline bool isNumber(const Json& v) { return v.is_number(); }
 inline double numberOf(const Json& v) { return v.get<double>(); }
 
+// A member of an object read without exceptions: the text of a string member, else empty (also
+// when `object` is no object).
+inline std::string textMember(const Json& object, const char* key) {
+  if (!object.is_object()) return {};
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace tarvel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas/tests/node_queries.h"
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,37 +21,9 @@ namespace {
 using editing::testing::board;
 using editing::testing::breakerSpec;
 using editing::testing::englishMessages;
+using namespace testing;
 
 // ---- looking into a drawn group ----
-
-void visit(const Node& node, const std::function<void(const Node&)>& f) {
-  f(node);
-  for (const Node& c : node.children) visit(c, f);
-}
-
-std::vector<const Node*> findAll(const Group& g, const std::function<bool(const Node&)>& match) {
-  std::vector<const Node*> out;
-  for (const Node& n : g.nodes) {
-    visit(n, [&](const Node& x) {
-      if (match(x)) out.push_back(&x);
-    });
-  }
-  return out;
-}
-
-bool hasClass(const Node& n, std::string_view cls) {
-  const std::string* c = n.attr("class");
-  if (!c) return false;
-  std::string_view all = *c;
-  std::size_t at = all.find(cls);
-  while (at != std::string_view::npos) {
-    const bool startOk = at == 0 || all[at - 1] == ' ';
-    const bool endOk = at + cls.size() == all.size() || all[at + cls.size()] == ' ';
-    if (startOk && endOk) return true;
-    at = all.find(cls, at + 1);
-  }
-  return false;
-}
 
 const Node* firstWithClass(const Group& g, std::string_view cls) {
   auto all = findAll(g, [&](const Node& n) { return hasClass(n, cls); });
@@ -61,17 +35,6 @@ const Node* textNode(const Group& g, std::string_view content) {
   return all.empty() ? nullptr : all.front();
 }
 
-std::vector<std::string> texts(const Group& g) {
-  std::vector<std::string> out;
-  for (const Node* n : findAll(g, [](const Node& n) { return n.tag == "text"; })) out.push_back(n->text);
-  return out;
-}
-
-double num(const Node& n, std::string_view attr) {
-  const std::string* v = n.attr(attr);
-  return v ? std::stod(*v) : std::nan("");
-}
-
 std::string dataOf(const Group& g, std::string_view name) {
   for (const auto& [k, v] : g.data) {
     if (k == name) return v;
@@ -79,7 +42,7 @@ std::string dataOf(const Group& g, std::string_view name) {
   return {};
 }
 
-ViewContext englishContext(bool edit = true) {
+ViewContext viewContext(bool edit = true) {
   ViewContext c;
   c.messages = &englishMessages();
   c.phaseNaming = "L";
@@ -178,7 +141,7 @@ TEST(SourceView, IdleSecondLineShowsTheRatings) {
   };
   const Document doc;
   for (const Case& c : cases) {
-    const Group g = sourceView(boxOf(c.source, 400), doc, englishContext());
+    const Group g = sourceView(boxOf(c.source, 400), doc, viewContext());
     const auto all = texts(g);
     EXPECT_NE(std::find(all.begin(), all.end(), c.expected), all.end()) << c.expected;
     EXPECT_EQ(firstWithClass(g, "source-badge"), nullptr) << "no badge without live data";
@@ -243,7 +206,7 @@ TEST(SourceView, BadgesAndTonesFromTheSnapshot) {
   const Document doc;
   for (const Case& c : cases) {
     const engine::Snapshot snapshot = liveSource(c.source.id, c.live);
-    ViewContext context = englishContext(false);
+    ViewContext context = viewContext(false);
     context.live = &snapshot;
     const Group g = sourceView(boxOf(c.source, 400), doc, context);
     const Node* badge = firstWithClass(g, "source-badge");
@@ -292,7 +255,7 @@ TEST(SourceView, LiveSecondLine) {
   const Document doc;
   for (const Case& c : cases) {
     const engine::Snapshot snapshot = liveSource(c.source.id, c.live);
-    ViewContext context = englishContext(false);
+    ViewContext context = viewContext(false);
     context.live = &snapshot;
     const auto all = texts(sourceView(boxOf(c.source, 600), doc, context));
     EXPECT_NE(std::find(all.begin(), all.end(), c.expected), all.end()) << c.name << ": " << ::testing::PrintToString(all);
@@ -306,7 +269,7 @@ TEST(SourceView, RootTerminalsAndMarks) {
   Source inv = specSource("inv1", "inverter", spec);
   SourceBox box = boxOf(inv, 18 * 14);
   box.terminals = {{"ac_in.L", "L", 9}, {"dc.DC+", "DC+", 171}, {"gen.L", "L", 207}, {"gen.N", "N", 225}, {"gen.PE", "PE", 243}};
-  const Group g = sourceView(box, Document{}, englishContext());
+  const Group g = sourceView(box, Document{}, viewContext());
   EXPECT_EQ(g.id, "source:inv1");
   EXPECT_EQ(g.layer, Layer::Sources);
   EXPECT_EQ(dataOf(g, "source-id"), "inv1");
@@ -327,7 +290,7 @@ TEST(SourceView, InAndOutMarksSitUnderTheirTerminals) {
   SourceBox box = boxOf(avr, 144);
   box.terminals = {{"ac_in.L", "L", 9},   {"ac_in.N", "N", 27},   {"ac_in.PE", "PE", 45},
                    {"ac_out.L", "L", 99}, {"ac_out.N", "N", 117}, {"ac_out.PE", "PE", 135}};
-  const Group g = sourceView(box, Document{}, englishContext());
+  const Group g = sourceView(box, Document{}, viewContext());
   ASSERT_NE(textNode(g, "in"), nullptr);
   EXPECT_DOUBLE_EQ(num(*textNode(g, "in"), "x"), 27);
   EXPECT_DOUBLE_EQ(num(*textNode(g, "out"), "x"), 117);
@@ -372,7 +335,7 @@ TEST(LineView, TextsStartRightOfTheCores) {
     auto b = board().line("l1");
     b.mutableDoc().lines[0].cable.cores = c.cores;
     const Document& doc = b.doc();
-    const Group g = lineView(lineBoxOf(doc, "l1", c.width), doc, englishContext());
+    const Group g = lineView(lineBoxOf(doc, "l1", c.width), doc, viewContext());
     const Node* name = textNode(g, "Circuit l1");
     ASSERT_NE(name, nullptr);
     EXPECT_DOUBLE_EQ(num(*name, "x"), c.textX) << c.cores;
@@ -391,7 +354,7 @@ TEST(LineView, CableTextAndFixtureRows) {
   const Document& doc = b.doc();
   LineBox box = lineBoxOf(doc, "l1", 126);
   box.outlets = {{&doc.fixtures[0], 40, {{&doc.appliances[0], 53}}}, {&doc.fixtures[1], 66, {}}, {&doc.fixtures[2], 79, {}}};
-  const Group g = lineView(box, doc, englishContext());
+  const Group g = lineView(box, doc, viewContext());
   const auto all = texts(g);
   for (const char* expected : {"3×2.5 mm² · 15 m", "⏚ Socket out1", "⏚ 3-phase socket 32 A out2", "Light lt1", "Kettle", "2 kW"}) {
     EXPECT_NE(std::find(all.begin(), all.end(), expected), all.end()) << expected;
@@ -418,7 +381,7 @@ TEST(LineView, LiveCurrentWarningAndPoweredRows) {
   snapshot.appliances.emplace_back("kettle-1", as);
   std::map<std::string, LineWarning, std::less<>> warnings;
   warnings["l1"] = {"breaker off", "The breaker QF1 is off"};
-  ViewContext context = englishContext(false);
+  ViewContext context = viewContext(false);
   context.live = &snapshot;
   context.lineWarnings = &warnings;
   const Group g = lineView(box, doc, context);
@@ -441,7 +404,7 @@ TEST(LineView, LiveCurrentWarningAndPoweredRows) {
 TEST(LineView, FeederNamesThePanelItFeeds) {
   auto b = board().panel("pn1", "Garage").line("l1", std::string("pn1"));
   const Document& doc = b.doc();
-  const Group g = lineView(lineBoxOf(doc, "l1", 126), doc, englishContext());
+  const Group g = lineView(lineBoxOf(doc, "l1", 126), doc, viewContext());
   const Node* feeds = firstWithClass(g, "line-feeds");
   ASSERT_NE(feeds, nullptr);
   EXPECT_EQ(feeds->text, "→ feeds Garage");
@@ -452,7 +415,7 @@ TEST(LineView, MarkupInANameStaysText) {
   auto b = board().line("l1");
   b.mutableDoc().lines[0].name = "</text><script>alert(1)</script>";
   const Document& doc = b.doc();
-  const Group g = lineView(lineBoxOf(doc, "l1", 400), doc, englishContext());
+  const Group g = lineView(lineBoxOf(doc, "l1", 400), doc, viewContext());
   const std::string svg = markup(g.nodes);
   EXPECT_EQ(svg.find("<script>"), std::string::npos);
   EXPECT_NE(svg.find("&lt;/text&gt;&lt;script&gt;"), std::string::npos);
@@ -479,7 +442,7 @@ double titleY(const Group& g) {
 TEST(RailView, BedDinRailTitleAndGrips) {
   auto b = board().rail("r1", 12);
   const Document& doc = b.doc();
-  const Group edit = railView(railBoxOf(doc, 0), doc, englishContext(true));
+  const Group edit = railView(railBoxOf(doc, 0), doc, viewContext(true));
   EXPECT_EQ(edit.id, "rail:r1");
   EXPECT_EQ(edit.layer, Layer::Rails);
   EXPECT_NE(textNode(edit, "Rail r1 · 12 mod."), nullptr);
@@ -506,7 +469,7 @@ TEST(RailView, BedDinRailTitleAndGrips) {
   EXPECT_DOUBLE_EQ(num(resize->children[1], "x") + 6, 216 + 10);
   EXPECT_DOUBLE_EQ(num(gap->children[1], "y") + 7, 104);
 
-  const Group live = railView(railBoxOf(doc, 0), doc, englishContext(false));
+  const Group live = railView(railBoxOf(doc, 0), doc, viewContext(false));
   EXPECT_EQ(firstWithClass(live, "rail-resize"), nullptr);
   EXPECT_EQ(railTitle(live)->attr("data-rail-id"), nullptr);
 }
@@ -523,9 +486,9 @@ TEST(RailView, TitleLiftsOverAThreePhaseCombOnTop) {
   auto top = make("in");
   auto bottom = make("out");
   auto single = board().rail("r1", 12).device("qf1", breakerSpec(), 0).device("qf2", breakerSpec(), 1).comb("c1", {"qf1:L.in", "qf2:L.in"});
-  EXPECT_DOUBLE_EQ(titleY(railView(railBoxOf(top.doc(), 0), top.doc(), englishContext())), -22);
-  EXPECT_DOUBLE_EQ(titleY(railView(railBoxOf(bottom.doc(), 0), bottom.doc(), englishContext())), -8);
-  EXPECT_DOUBLE_EQ(titleY(railView(railBoxOf(single.doc(), 0), single.doc(), englishContext())), -8);
+  EXPECT_DOUBLE_EQ(titleY(railView(railBoxOf(top.doc(), 0), top.doc(), viewContext())), -22);
+  EXPECT_DOUBLE_EQ(titleY(railView(railBoxOf(bottom.doc(), 0), bottom.doc(), viewContext())), -8);
+  EXPECT_DOUBLE_EQ(titleY(railView(railBoxOf(single.doc(), 0), single.doc(), viewContext())), -8);
 }
 
 // ---- terminal bars ----
@@ -542,7 +505,7 @@ BusBox busBoxOf(const Busbar& bus) {
 TEST(BusView, ColouredBarTagAndOneUnlabelledTerminalPerPin) {
   const Document doc = board().doc();
   const Busbar& nbus = doc.panel.busbars[0];
-  const Group g = busView(busBoxOf(nbus), doc, englishContext());
+  const Group g = busView(busBoxOf(nbus), doc, viewContext());
   EXPECT_EQ(dataOf(g, "bus-id"), "nbus");
   const Node* bar = firstWithClass(g, "bus-bar");
   EXPECT_EQ(*bar->attr("fill"), "#dce8fb");
@@ -571,8 +534,8 @@ TEST(CombView, BelowBottomTerminalsAboveOthers) {
                                           {"qf2:L.out", "L", 67, 255, "bottom"},
                                           {"qf1:L.in", "L", 49, 183, "top"},
                                           {"qf2:L.in", "L", 67, 183, "top"}});
-  const auto below = combView(doc.panel.busbars[2], doc, points, englishContext());
-  const auto above = combView(doc.panel.busbars[3], doc, points, englishContext());
+  const auto below = combView(doc.panel.busbars[2], doc, points, viewContext());
+  const auto above = combView(doc.panel.busbars[3], doc, points, viewContext());
   ASSERT_TRUE(below && above);
   EXPECT_DOUBLE_EQ(below->y, 255 + 8);
   EXPECT_DOUBLE_EQ(above->y, 183 - 12);
@@ -595,8 +558,8 @@ TEST(CombView, ThreePhaseGroupStacksItsBarsAndNamesThePhases) {
     points.emplace("qf2:" + phase + ".in", TerminalPoint{"qf2:" + phase + ".in", phase, 103.0 + 18 * i, 183, "top"});
   }
   const Document& doc = b.doc();
-  const auto l1 = combView(doc.panel.busbars[2], doc, points, englishContext());
-  const auto l2 = combView(doc.panel.busbars[3], doc, points, englishContext());
+  const auto l1 = combView(doc.panel.busbars[2], doc, points, viewContext());
+  const auto l2 = combView(doc.panel.busbars[3], doc, points, viewContext());
   ASSERT_TRUE(l1 && l2);
   EXPECT_DOUBLE_EQ(l1->y - l2->y, 6) << "L2 lies 6 further out than L1";
   EXPECT_DOUBLE_EQ(l1->x, l2->x) << "every bar of the group spans the group";
@@ -605,7 +568,7 @@ TEST(CombView, ThreePhaseGroupStacksItsBarsAndNamesThePhases) {
   EXPECT_EQ(findAll(*l2, [](const Node& n) { return hasClass(n, "comb-tooth"); }).size(), 2u) << "teeth only to its own";
   EXPECT_NE(textNode(*l2, "L2"), nullptr);
 
-  ViewContext abc = englishContext();
+  ViewContext abc = viewContext();
   abc.phaseNaming = "ABC";
   EXPECT_NE(textNode(*combView(doc.panel.busbars[3], doc, points, abc), "B"), nullptr);
 }
@@ -613,7 +576,7 @@ TEST(CombView, ThreePhaseGroupStacksItsBarsAndNamesThePhases) {
 TEST(CombView, NotDrawnWithFewerThanTwoPoints) {
   auto b = board().comb("c1", {"qf1:L.in", "gone:L.in"});
   const Document& doc = b.doc();
-  EXPECT_FALSE(combView(doc.panel.busbars[2], doc, pointsOf({{"qf1:L.in", "L", 49, 183, "top"}}), englishContext()));
+  EXPECT_FALSE(combView(doc.panel.busbars[2], doc, pointsOf({{"qf1:L.in", "L", 49, 183, "top"}}), viewContext()));
 }
 
 TEST(CombView, LiveOutlineFollowsTheFirstTerminalsNet) {
@@ -627,7 +590,7 @@ TEST(CombView, LiveOutlineFollowsTheFirstTerminalsNet) {
   live.energizedBy = {"grid"};
   snapshot.nets = std::make_shared<engine::Entries<engine::NetSnapshot>>(
       engine::Entries<engine::NetSnapshot>{{"n1", live}, {"n2", engine::NetSnapshot{}}});
-  ViewContext context = englishContext(false);
+  ViewContext context = viewContext(false);
   context.live = &snapshot;
   EXPECT_TRUE(hasClass(*firstWithClass(*combView(doc.panel.busbars[2], doc, points, context), "comb-bar"), "live"));
 
@@ -643,7 +606,7 @@ TEST(FrameView, HeadTitleKindAndInputs) {
   b.mutableDoc().lines[0].name = "Feeder";
   const Document& doc = b.doc();
   PanelFrame frame{"pn1", 500, 100, 300, 200, {{"l1:L.end", "L", 190, "l1"}, {"l1:N.end", "N", 208, "l1"}}};
-  const Group edit = frameView(frame, doc, englishContext(true));
+  const Group edit = frameView(frame, doc, viewContext(true));
   EXPECT_EQ(edit.layer, Layer::Frames);
   const Node* head = firstWithClass(edit, "frame-head");
   ASSERT_NE(head, nullptr);
@@ -659,7 +622,7 @@ TEST(FrameView, HeadTitleKindAndInputs) {
   EXPECT_EQ(findAll(edit, [](const Node& n) { return hasClass(n, "term"); }).size(), 2u);
   EXPECT_NE(*firstWithClass(edit, "panel-frame")->attr("stroke"), "var(--tv-frame)");
 
-  const Group live = frameView(frame, doc, englishContext(false));
+  const Group live = frameView(frame, doc, viewContext(false));
   EXPECT_EQ(firstWithClass(live, "frame-head")->attr("data-panel-id"), nullptr);
 }
 
@@ -773,7 +736,7 @@ TEST(BoardViewsGallery, WritesEveryViewIntoOneDrawing) {
   scene.height = 760;
   for (int pass = 0; pass < 2; ++pass) {
     const bool isLive = pass == 1;
-    ViewContext context = englishContext(!isLive);
+    ViewContext context = viewContext(!isLive);
     if (isLive) {
       context.live = &snapshot;
       context.lineWarnings = &warnings;
@@ -797,8 +760,8 @@ TEST(BoardViewsGallery, WritesEveryViewIntoOneDrawing) {
   RailBox rail = railBoxOf(doc, 0);
   rail.x = 60;
   rail.y = 440;
-  scene.groups.push_back(frameView(PanelFrame{"main", 30, 384, 400, 270, {}}, doc, englishContext()));
-  scene.groups.push_back(railView(rail, doc, englishContext()));
+  scene.groups.push_back(frameView(PanelFrame{"main", 30, 384, 400, 270, {}}, doc, viewContext()));
+  scene.groups.push_back(railView(rail, doc, viewContext()));
   // Faceplates are another view; terminal points stand in for the devices here.
   TerminalPoints points;
   for (const Rail& r : doc.panel.rails) {
@@ -814,7 +777,7 @@ TEST(BoardViewsGallery, WritesEveryViewIntoOneDrawing) {
       }
     }
   }
-  ViewContext liveContext = englishContext(false);
+  ViewContext liveContext = viewContext(false);
   engine::Snapshot energised;
   energised.terminals = std::make_shared<engine::Entries<std::string>>(engine::Entries<std::string>{{"qf3:L.out", "n1"}});
   engine::NetSnapshot net;
@@ -823,16 +786,16 @@ TEST(BoardViewsGallery, WritesEveryViewIntoOneDrawing) {
   liveContext.live = &energised;
   for (const Busbar& comb : doc.panel.busbars) {
     if (comb.kind != "comb") continue;
-    if (auto g = combView(comb, doc, points, comb.id == "cb" ? liveContext : englishContext())) scene.groups.push_back(*g);
+    if (auto g = combView(comb, doc, points, comb.id == "cb" ? liveContext : viewContext())) scene.groups.push_back(*g);
   }
   BusBox nbus = busBoxOf(doc.panel.busbars[0]);
   nbus.x = 60;
   nbus.y = 600;
-  scene.groups.push_back(busView(nbus, doc, englishContext()));
+  scene.groups.push_back(busView(nbus, doc, viewContext()));
   BusBox pebus = busBoxOf(doc.panel.busbars[1]);
   pebus.x = 60 + nbus.width + 18;
   pebus.y = 600;
-  scene.groups.push_back(busView(pebus, doc, englishContext()));
+  scene.groups.push_back(busView(pebus, doc, viewContext()));
 
   LineBox l1 = lineBoxOf(doc, "l1", 162);
   l1.x = 470;
@@ -841,10 +804,10 @@ TEST(BoardViewsGallery, WritesEveryViewIntoOneDrawing) {
   l1.outlets = {{&doc.fixtures[0], 40, {{&doc.appliances[0], 53}, {&doc.appliances[1], 66}}}, {&doc.fixtures[1], 79, {}}};
   const char* cores[] = {"L1", "L2", "L3", "N", "PE"};
   for (int i = 0; i < 5; ++i) l1.terminals.push_back({std::string(cores[i]) + ".start", cores[i], i * 18.0 + 9});
-  scene.groups.push_back(lineView(l1, doc, englishContext()));
+  scene.groups.push_back(lineView(l1, doc, viewContext()));
   LineBox l1Live = l1;
   l1Live.x = 650;
-  ViewContext lineLive = englishContext(false);
+  ViewContext lineLive = viewContext(false);
   lineLive.live = &snapshot;
   lineLive.lineWarnings = &warnings;
   Group liveLine = lineView(l1Live, doc, lineLive);
@@ -854,9 +817,9 @@ TEST(BoardViewsGallery, WritesEveryViewIntoOneDrawing) {
   l2.x = 830;
   l2.y = 420;
   l2.terminals = {{"L.start", "L", 9}, {"N.start", "N", 27}, {"PE.start", "PE", 45}};
-  scene.groups.push_back(lineView(l2, doc, englishContext()));
+  scene.groups.push_back(lineView(l2, doc, viewContext()));
   scene.groups.push_back(frameView(PanelFrame{"pn1", 980, 384, 240, 150, {{"l2:L.end", "L", 130, "l2"}, {"l2:N.end", "N", 148, "l2"}, {"l2:PE.end", "PE", 166, "l2"}}},
-                                   doc, englishContext()));
+                                   doc, viewContext()));
 
   const std::string svg = writeSvg(scene);
   EXPECT_EQ(svg.find("var(--tv-"), std::string::npos) << "every colour resolves";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas/tests/node_queries.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,40 +24,9 @@ namespace tarvel::canvas {
 namespace {
 
 using editing::testing::englishMessages;
+using namespace testing;
 
 // ---- looking into a drawing ----
-
-void visit(const Node& node, const std::function<void(const Node&)>& f) {
-  f(node);
-  for (const Node& c : node.children) visit(c, f);
-}
-
-std::vector<const Node*> findAll(const Node& root, const std::function<bool(const Node&)>& pred) {
-  std::vector<const Node*> out;
-  visit(root, [&](const Node& n) {
-    if (pred(n)) out.push_back(&n);
-  });
-  return out;
-}
-
-bool hasClass(const Node& n, std::string_view cls) {
-  const std::string* c = n.attr("class");
-  if (!c) return false;
-  std::string padded = " " + *c + " ";
-  return padded.find(" " + std::string(cls) + " ") != std::string::npos;
-}
-
-std::vector<const Node*> withClass(const Node& root, std::string_view cls) {
-  return findAll(root, [&](const Node& n) { return hasClass(n, cls); });
-}
-
-std::vector<std::string> texts(const Node& root) {
-  std::vector<std::string> out;
-  visit(root, [&](const Node& n) {
-    if (n.tag == "text") out.push_back(n.text);
-  });
-  return out;
-}
 
 bool hasText(const Node& root, std::string_view t) {
   for (const std::string& s : texts(root)) {
@@ -69,11 +40,6 @@ bool hasTip(const Node& root, std::string_view t) {
   bool found = false;
   visit(root, [&](const Node& n) { found = found || (n.tag == "title" && n.text == t); });
   return found;
-}
-
-double num(const Node& n, std::string_view attr) {
-  const std::string* v = n.attr(attr);
-  return v ? std::stod(*v) : -1e9;
 }
 
 // ---- devices ----
@@ -108,14 +74,14 @@ DeviceSpec catalogSpec(const std::string& slug) {
   return *editing::railDeviceSpec(*e);
 }
 
-FaceplateContext englishContext(const DeviceLive* live = nullptr) {
+FaceplateContext faceContext(const DeviceLive* live = nullptr) {
   FaceplateContext c;
   c.messages = &englishMessages();
   c.live = live;
   return c;
 }
 
-Node draw(const Device& d, const DeviceLive* live = nullptr) { return deviceFaceplate(d, englishContext(live)); }
+Node draw(const Device& d, const DeviceLive* live = nullptr) { return deviceFaceplate(d, faceContext(live)); }
 
 // ---- levers ----
 
@@ -321,7 +287,7 @@ TEST(FaceplateLabel, BlankLabelAndGhostsShowNone) {
   EXPECT_TRUE(withClass(draw(d), "paper-label").empty());
   EXPECT_EQ(secondOf(draw(d)), "30mA");
   d.label = "Hall";
-  FaceplateContext ghost = englishContext();
+  FaceplateContext ghost = faceContext();
   ghost.ghost = Ghost::Ok;
   EXPECT_TRUE(withClass(deviceFaceplate(d, ghost), "paper-label").empty());
 }
@@ -422,7 +388,7 @@ TEST(FaceplateSocket, RowsOfPluggedAppliances) {
     DeviceLive live;
     live.plugged = plugged(c.plugged);
     live.socketLive = true;
-    FaceplateContext ctx = englishContext(&live);
+    FaceplateContext ctx = faceContext(&live);
     ctx.selectedAppliance = "a1";
     const Node face = deviceFaceplate(socket, ctx);
     std::vector<std::string> ids;
@@ -521,7 +487,7 @@ TEST(FaceplateFrame, ThemeTokensUsedAreInTheTable) {
 
 TEST(FaceplateFrame, GhostsSelectionAndDropTarget) {
   const Device d = deviceOf(leverSpec("breaker", "2P", 2));
-  FaceplateContext ok = englishContext();
+  FaceplateContext ok = faceContext();
   ok.ghost = Ghost::Ok;
   const Node okGhost = deviceFaceplate(d, ok);
   EXPECT_EQ(*okGhost.attr("opacity"), "0.6");
@@ -530,19 +496,19 @@ TEST(FaceplateFrame, GhostsSelectionAndDropTarget) {
   ASSERT_EQ(withClass(okGhost, "ghost-outline").size(), 1u);
   EXPECT_EQ(*withClass(okGhost, "ghost-outline")[0]->attr("stroke"), token("accent"));
 
-  FaceplateContext blocked = englishContext();
+  FaceplateContext blocked = faceContext();
   blocked.ghost = Ghost::Blocked;
   const Node blockedGhost = deviceFaceplate(d, blocked);
   EXPECT_EQ(*blockedGhost.attr("opacity"), "0.55");
   EXPECT_EQ(*withClass(blockedGhost, "ghost-outline")[0]->attr("stroke"), token("danger"));
 
-  FaceplateContext drop = englishContext();
+  FaceplateContext drop = faceContext();
   drop.dropActive = true;
   const Node target = deviceFaceplate(d, drop);
   EXPECT_EQ(withClass(target, "drop-target").size(), 1u);
   EXPECT_EQ(withClass(target, "term").size(), 4u);
 
-  FaceplateContext thumb = englishContext();
+  FaceplateContext thumb = faceContext();
   thumb.thumbnail = true;
   Device labelled = d;
   labelled.label = "Hall";
@@ -748,7 +714,7 @@ TEST(FaceplateGallery, WritesOneDrawingPerKind) {
         Device d = deviceOf(spec, galleryState(spec, variant), "d" + std::to_string(scene.groups.size()));
         if (variant == 1 && spec.kind != "blank") d.label = "Kitchen sockets and the fridge";
         const DeviceLive live = galleryLive(spec);
-        FaceplateContext ctx = englishContext(variant == 1 ? &live : nullptr);
+        FaceplateContext ctx = faceContext(variant == 1 ? &live : nullptr);
         Group g;
         g.id = "device:" + d.id;
         g.x = x;
