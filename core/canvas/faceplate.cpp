@@ -89,8 +89,11 @@ std::string phaseName(const Face& face, std::string_view conductor) {
 std::string ampsText(double amps) { return number(amps) + "A"; }
 
 std::string fixed(double value, int decimals) {
+  // Halves go up, as everywhere on the board (printf would round 3.25 to 3.2).
+  const double scale = std::pow(10.0, decimals);
+  value = std::floor(value * scale + 0.5) / scale;
   // −0.000 reads as a fault on a display.
-  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
+  if (value == 0) value = 0;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;

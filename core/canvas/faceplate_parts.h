@@ -34,7 +34,7 @@ std::string phaseName(const Face& face, std::string_view conductor);
 
 // 16 → "16A", 6.3 → "6.3A".
 std::string ampsText(double amps);
-// Fixed decimals: fixed(9.999, 3) → "9.999".
+// Fixed decimals, halves rounded up: fixed(9.999, 3) → "9.999", fixed(3.25, 1) → "3.3".
 std::string fixed(double value, int decimals);
 // "170–250 V" from the voltage window of a spec.
 std::string voltageWindow(const DeviceSpec& spec);
