@@ -662,6 +662,11 @@ TEST(FaceplateFrame, GhostsSelectionAndDropTarget) {
   EXPECT_EQ(withClass(target, "drop-target").size(), 1u);
   EXPECT_EQ(withClass(target, "term").size(), 4u);
 
+  // The page shows the selection outline of a selected group; exported drawings never have it.
+  const Node plain = deviceFaceplate(d, englishContext());
+  EXPECT_NE(markup({plain}).find("sel-outline"), std::string::npos);
+  EXPECT_EQ(markup({plain}, {.interactive = false}).find("sel-outline"), std::string::npos);
+
   FaceplateContext thumb = englishContext();
   thumb.thumbnail = true;
   Device labelled = d;
