@@ -9,21 +9,21 @@ namespace tarvel::canvas {
 
 namespace {
 
-std::optional<double> liveNumber(const Json& record, const char* key) {
+std::optional<double> liveRecordNumber(const Json& record, const char* key) {
   if (!record.is_object()) return std::nullopt;
   const auto it = record.find(key);
   if (it == record.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
 }
 
-std::optional<bool> liveBool(const Json& record, const char* key) {
+std::optional<bool> liveRecordBool(const Json& record, const char* key) {
   if (!record.is_object()) return std::nullopt;
   const auto it = record.find(key);
   if (it == record.end() || !it->is_boolean()) return std::nullopt;
   return it->get<bool>();
 }
 
-std::optional<std::string> liveString(const Json& record, const char* key) {
+std::optional<std::string> liveRecordString(const Json& record, const char* key) {
   if (!record.is_object()) return std::nullopt;
   const auto it = record.find(key);
   if (it == record.end() || !it->is_string()) return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<std::string> liveString(const Json& record, const char* key) {
 }
 
 // Whether a source reaches the net of a terminal.
-bool terminalEnergised(const engine::Snapshot& snapshot, const std::string& ref) {
+bool socketTerminalEnergised(const engine::Snapshot& snapshot, const std::string& ref) {
   if (!snapshot.terminals || !snapshot.nets) return false;
   const std::string* net = engine::findEntry(*snapshot.terminals, ref);
   if (!net) return false;
@@ -39,29 +39,29 @@ bool terminalEnergised(const engine::Snapshot& snapshot, const std::string& ref)
   return n && !n->energizedBy.empty();
 }
 
-void readRelayRecord(DeviceLive& live, const Json& extra) {
+void readDeviceRecords(DeviceLive& live, const Json& extra) {
   if (!extra.is_object()) return;
   if (const auto it = extra.find("transfer"); it != extra.end() && it->is_object()) {
     DeviceLive::Transfer t;
-    t.manual = liveBool(*it, "manual").value_or(false);
-    t.to = liveString(*it, "to");
-    t.inS = liveNumber(*it, "inS");
-    t.voltageI = liveNumber(*it, "voltageI").value_or(0) > 0;
-    t.voltageII = liveNumber(*it, "voltageII").value_or(0) > 0;
+    t.manual = liveRecordBool(*it, "manual").value_or(false);
+    t.to = liveRecordString(*it, "to");
+    t.inS = liveRecordNumber(*it, "inS");
+    t.voltageI = liveRecordNumber(*it, "voltageI").value_or(0) > 0;
+    t.voltageII = liveRecordNumber(*it, "voltageII").value_or(0) > 0;
     live.transfer = t;
   }
   if (extra.contains("display")) {
     live.hasDisplay = true;
-    live.display = liveNumber(extra, "display");
+    live.display = liveRecordNumber(extra, "display");
   }
-  live.relayClosed = liveBool(extra, "relayClosed");
-  live.restoring = liveNumber(extra, "restoreInS").value_or(0) > 0;
+  live.relayClosed = liveRecordBool(extra, "relayClosed");
+  live.restoring = liveRecordNumber(extra, "restoreInS").value_or(0) > 0;
   if (const auto it = extra.find("phaseVoltages"); it != extra.end() && it->is_array() && it->size() == 3) {
     std::array<double, 3> v{};
     for (std::size_t i = 0; i < 3; ++i) v[i] = (*it)[i].is_number() ? (*it)[i].get<double>() : 0;
     live.phaseVoltages = v;
   }
-  live.activePhase = liveString(extra, "activePhase");
+  live.activePhase = liveRecordString(extra, "activePhase");
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ DeviceLive deviceLive(const Document& document, const Device& device, const engi
   if (ds->state != device.state) live.state = ds->state;
   live.currentA = ds->currentA;
   live.voltageV = ds->voltageV;
-  readRelayRecord(live, ds->extra);
+  readDeviceRecords(live, ds->extra);
   const std::string& kind = device.spec.kind;
   if (ds->meter) live.meter = DeviceLive::Meter{ds->meter->wh, ds->powerW};
   live.lit = ds->lit;
@@ -94,7 +94,7 @@ DeviceLive deviceLive(const Document& document, const Device& device, const engi
       rows.push_back(std::move(row));
     }
     live.plugged = std::move(rows);
-    live.socketLive = terminalEnergised(snapshot, device.id + ":L");
+    live.socketLive = socketTerminalEnergised(snapshot, device.id + ":L");
   }
   return live;
 }

@@ -20,53 +20,6 @@ namespace face {
 
 namespace {
 
-// English texts for drawings made without a catalogue (tests, tools).
-constexpr std::pair<std::string_view, std::string_view> kEnglishDeviceTexts[] = {
-    {"voltageRelayMark", "VR"},
-    {"currentRelayMark", "PR"},
-    {"phaseRelayMark", "PMR"},
-    {"phaseSelectorMark", "PS"},
-    {"timeRelayMark", "TR"},
-    {"inputMark", "INPUT"},
-    {"manualMark", "MAN {state}"},
-    {"countdownMark", "→{to} {seconds}s"},
-    {"atsAuto", "ATS · AUTO"},
-    {"atsManual", "ATS · manual"},
-    {"priority", "priority {amps}A"},
-    {"on", "I ON: contacts closed"},
-    {"off", "O OFF: contacts open"},
-    {"testRcd", "“Test”: in Live, checks that the RCD trips on leakage"},
-    {"testAfdd", "“Test”: in Live, checks that the AFDD trips on an arc"},
-    {"phaseVolts", "{phase}: {volts} V"},
-    {"feedsOutput", " — feeds the output"},
-    {"contact", "Contact 11–14"},
-    {"contactClosed", "Phases OK: contact 11–14 closed"},
-    {"contactRestoring", "Phases OK, the relay is waiting out its restore delay"},
-    {"contactOpen", "Contact 11–14 open"},
-    {"fuseBlown", "Fuse blown: click to open the holder and replace it"},
-    {"fuseOpen", "Holder open"},
-    {"fuseClosed", "Holder closed"},
-    {"coilOn", "Coil energised"},
-    {"coilOff", "Coil de-energised"},
-    {"indicator", "Voltage indicator"},
-    {"voltageOn", "Voltage present"},
-    {"voltageOff", "No voltage"},
-    {"more", "+ {n} more"},
-    {"spdSpent", "Red window: the cartridge is spent, replace it"},
-    {"spdOk", "Green window: the cartridge is fine"},
-    {"plcRun", "RUN: the program runs, outputs as programmed"},
-    {"plcStop", "STOP: outputs open; a click in Live switches RUN / STOP"},
-    {"plcNoPower", "No supply on L–N"},
-    {"plcOutput", "{q}: {state}"},
-    {"outputClosed", "closed"},
-    {"outputOpen", "open"},
-    {"psuOk", "DC OK: {v} V at the output"},
-    {"psuOff", "No voltage at the input"},
-    {"thermalOk", "Relay normal: 95–96 closed"},
-    {"thermalTripped", "Tripped on overload: 95–96 open, 97–98 closed; a click resets"},
-    {"thermalStop", "Stop pressed: 95–96 open"},
-};
-
 // Whole hours of a second of the day, for time-relay windows.
 std::string faceplateHours(double seconds) {
   return number(std::floor(seconds / 3600 + 0.5));
@@ -75,10 +28,8 @@ std::string faceplateHours(double seconds) {
 }  // namespace
 
 std::string deviceText(const FaceplateContext& context, std::string_view key, const Json& params) {
+  // Without a catalogue the key shows: every drawing made for a person is given one.
   if (context.messages) return context.messages->t("panel.device." + std::string(key), params);
-  for (const auto& [k, text] : kEnglishDeviceTexts) {
-    if (k == key) return i18n::formatMessage(text, params);
-  }
   return std::string(key);
 }
 
@@ -89,8 +40,11 @@ std::string phaseName(const Face& face, std::string_view conductor) {
 std::string ampsText(double amps) { return number(amps) + "A"; }
 
 std::string fixed(double value, int decimals) {
+  // Halves go up, as everywhere on the board (printf would round 3.25 to 3.2).
+  const double scale = std::pow(10.0, decimals);
+  value = std::floor(value * scale + 0.5) / scale;
   // −0.000 reads as a fault on a display.
-  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
+  if (value == 0) value = 0;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;

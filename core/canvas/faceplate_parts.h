@@ -27,14 +27,14 @@ struct Face {
   double mid() const { return (w - 1) / 2; }  // centre of the drawn body
 };
 
-// A device text (panel.device.<key>) in the interface language, English without a catalogue.
+// A device text (panel.device.<key>) in the interface language; its key without a catalogue.
 std::string deviceText(const FaceplateContext& context, std::string_view key, const Json& params = Json::object());
 // The phase name under the project's naming (L1 → A under ABC).
 std::string phaseName(const Face& face, std::string_view conductor);
 
 // 16 → "16A", 6.3 → "6.3A".
 std::string ampsText(double amps);
-// Fixed decimals: fixed(9.999, 3) → "9.999".
+// Fixed decimals, halves rounded up: fixed(9.999, 3) → "9.999", fixed(3.25, 1) → "3.3".
 std::string fixed(double value, int decimals);
 // "170–250 V" from the voltage window of a spec.
 std::string voltageWindow(const DeviceSpec& spec);

@@ -445,6 +445,126 @@ TEST(FaceplateLive, FuseSpdAndIndicatorStates) {
   EXPECT_TRUE(hasTip(idle, "Voltage indicator"));
 }
 
+std::vector<std::string> fillsOf(const Node& root, std::string_view cls) {
+  std::vector<std::string> out;
+  for (const Node* n : withClass(root, cls)) {
+    // The LED body is the last circle or rect that is not the glow or the highlight.
+    std::string fill;
+    visit(*n, [&](const Node& x) {
+      if ((x.tag == "circle" || x.tag == "rect") && x.attr("fill") && !x.attr("opacity") && *x.attr("fill") != "#ffffff" &&
+          *x.attr("fill") != "none") {
+        fill = *x.attr("fill");
+      }
+    });
+    out.push_back(fill);
+  }
+  return out;
+}
+
+TEST(FaceplateLive, PhaseLedsOffBadOk) {
+  const std::string off = "#5e646c", bad = "#ee3b2f", ok = "#35d05a";
+  DeviceLive live;
+  live.hasDisplay = true;
+  live.relayClosed = true;
+  live.phaseVoltages = std::array<double, 3>{231, 40, 0};
+  // A phase relay without limits: below 50 V is bad.
+  EXPECT_EQ(fillsOf(draw(deviceOf(catalogSpec("relay.phase.contact")), &live), "phase-led"),
+            (std::vector<std::string>{ok, bad, off}));
+  live.phaseVoltages = std::array<double, 3>{260, 176, 249};
+  EXPECT_EQ(fillsOf(draw(deviceOf(catalogSpec("relay.phase.asymmetry")), &live), "phase-led"),
+            (std::vector<std::string>{bad, ok, ok}));
+  EXPECT_EQ(fillsOf(draw(deviceOf(catalogSpec("relay.voltage.3f.40a")), &live), "phase-led"),
+            (std::vector<std::string>{bad, ok, ok}));
+  EXPECT_EQ(fillsOf(draw(deviceOf(catalogSpec("relay.phase.contact"))), "phase-led"), (std::vector<std::string>{off, off, off}));
+}
+
+TEST(FaceplateLive, PhaseSelectorRingsTheActivePhase) {
+  DeviceLive live;
+  live.hasDisplay = true;
+  live.display = 229;
+  live.phaseVoltages = std::array<double, 3>{0, 229, 231};
+  live.activePhase = "L2";
+  const Node face = draw(deviceOf(catalogSpec("selector.phase.16a")), &live);
+  ASSERT_EQ(withClass(face, "active-phase").size(), 1u);
+  EXPECT_EQ(num(*withClass(face, "active-phase")[0], "cx"), 22);
+  EXPECT_TRUE(hasTip(face, "L2: 229 V — feeds the output"));
+  EXPECT_EQ(withClass(face, "display")[0]->text, "229");
+}
+
+TEST(FaceplateLive, CoilsOutputsAndSupplies) {
+  struct Case {
+    const char* name;
+    const char* slug;
+    std::string state;
+    std::optional<bool> closed;  // none: no live data
+    const char* cls;
+    std::vector<std::string> fills;
+    const char* tip;
+  };
+  const std::string off = "#5e646c";
+  const Case cases[] = {
+      {"relay energised", "relay.intermediate.1co", "on", true, "coil-led", {"#ee3b2f"}, "Coil energised"},
+      {"relay idle", "relay.intermediate.1co", "on", std::nullopt, "coil-led", {off}, "Coil de-energised"},
+      {"supply idle on", "psu.24v.60w", "on", std::nullopt, "dc-ok", {"#35d05a"}, "DC OK: 24 V at the output"},
+      {"supply without input", "psu.24v.60w", "on", false, "dc-ok", {off}, "No voltage at the input"},
+      {"plc running", "plc.12di.8do", "on", true, "plc-run", {"#35d05a"}, "RUN: the program runs, outputs as programmed"},
+      {"plc stopped", "plc.12di.8do", "off", std::nullopt, "plc-stop", {"#f5a623"}, "STOP: outputs open; a click in Live switches RUN / STOP"},
+  };
+  for (const Case& c : cases) {
+    DeviceLive live;
+    live.relayClosed = c.closed;
+    live.voltageV = 230;
+    const Node face = draw(deviceOf(catalogSpec(c.slug), c.state), c.closed ? &live : nullptr);
+    EXPECT_EQ(fillsOf(face, c.cls), c.fills) << c.name;
+    EXPECT_TRUE(hasTip(face, c.tip)) << c.name;
+  }
+  // Blades lean to the normally-open side while the coil is energised.
+  DeviceLive closed;
+  closed.relayClosed = true;
+  const Node on = draw(deviceOf(catalogSpec("relay.intermediate.2co")), &closed);
+  const Node idle = draw(deviceOf(catalogSpec("relay.intermediate.2co")));
+  ASSERT_EQ(withClass(on, "blade").size(), 2u);
+  auto bladeEnd = [](const Node& blade) {
+    for (const Node& ch : blade.children) {
+      if (ch.tag == "line") return num(ch, "x2") - num(ch, "x1");
+    }
+    return 0.0;
+  };
+  EXPECT_EQ(bladeEnd(*withClass(on, "blade")[0]), 4);
+  EXPECT_EQ(bladeEnd(*withClass(idle, "blade")[0]), -4);
+  // PLC outputs light only while it runs and the program holds them closed.
+  DeviceSpec plc = catalogSpec("plc.12di.8do");
+  plc.outputsOn = std::vector<bool>{true, false, true};
+  const auto outputs = fillsOf(draw(deviceOf(plc), &closed), "plc-output");
+  ASSERT_EQ(outputs.size(), 8u);
+  EXPECT_EQ(outputs[0], "#35d05a");
+  EXPECT_EQ(outputs[1], off);
+  EXPECT_EQ(outputs[2], "#35d05a");
+  EXPECT_TRUE(hasTip(draw(deviceOf(plc), &closed), "Q0.2: closed"));
+  for (const std::string& f : fillsOf(draw(deviceOf(plc, "off"), &closed), "plc-output")) EXPECT_EQ(f, off);
+}
+
+TEST(FaceplateLive, ThermalFlagAndCurrentTransformer) {
+  const Node tripped = draw(deviceOf(catalogSpec("thermal.2.5-4a"), "tripped"));
+  EXPECT_EQ(*withClass(tripped, "thermal-flag")[0]->attr("fill"), "#f08a24");
+  EXPECT_TRUE(hasTip(tripped, "Tripped on overload: 95–96 open, 97–98 closed; a click resets"));
+  EXPECT_TRUE(hasTip(draw(deviceOf(catalogSpec("thermal.2.5-4a"), "off")), "Stop pressed: 95–96 open"));
+  EXPECT_TRUE(hasText(tripped, "4A"));  // the setting under the dial
+
+  struct Case {
+    double amps;
+    const char* shown;
+  };
+  for (const Case& c : {Case{42.4, "42 A"}, Case{9.96, "10.0 A"}, Case{3.25, "3.3 A"}, Case{10, "10 A"}}) {
+    DeviceLive live;
+    live.primaryA = c.amps;
+    const auto shown = withClass(draw(deviceOf(catalogSpec("ct.100-5")), &live), "primary-current");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text, c.shown) << c.amps;
+  }
+  EXPECT_TRUE(withClass(draw(deviceOf(catalogSpec("ct.100-5"))), "primary-current").empty());
+}
+
 // ---- the common frame ----
 
 TEST(FaceplateFrame, EveryCatalogDeviceDrawsItsTerminalsAndEscapesItsLabel) {
@@ -507,6 +627,11 @@ TEST(FaceplateFrame, GhostsSelectionAndDropTarget) {
   const Node target = deviceFaceplate(d, drop);
   EXPECT_EQ(withClass(target, "drop-target").size(), 1u);
   EXPECT_EQ(withClass(target, "term").size(), 4u);
+
+  // The page shows the selection outline of a selected group; exported drawings never have it.
+  const Node plain = deviceFaceplate(d, faceContext());
+  EXPECT_NE(markup({plain}).find("sel-outline"), std::string::npos);
+  EXPECT_EQ(markup({plain}, {.interactive = false}).find("sel-outline"), std::string::npos);
 
   FaceplateContext thumb = faceContext();
   thumb.thumbnail = true;
