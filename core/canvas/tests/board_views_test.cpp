@@ -306,7 +306,7 @@ TEST(BoardViewTexts, DurationsReadAsAClock) {
 }
 
 TEST(BoardViewTexts, PowersInWattsThenKilowatts) {
-  const BoardViewTexts english(nullptr);
+  const BoardViewTexts english(&englishMessages());
   EXPECT_EQ(english.power(999), "999 W");
   EXPECT_EQ(english.power(1000), "1 kW");
   EXPECT_EQ(english.power(1540), "1.5 kW");
