@@ -211,12 +211,12 @@ void drawFaceplateMarkings(Node& root, const Face& f) {
   const std::string main = face::mainMarking(f);
   if (!main.empty()) {
     const double size = fitSize(main, available, 8.5, true);
-    root.add(text(f.mid(), 60, main, size, "middle", true)).fill(token("ink")).cls("marking");
+    root.add(text(f.mid(), 60, main, size, "middle", true)).fill(token("print")).cls("marking");
   }
   const std::string second = face::secondMarking(f);
   if (!second.empty() && !f.labelShown) {
     const double size = fitSize(second, available, 5.5, false);
-    root.add(text(f.mid(), 68, second, size, "middle")).fill(token("ink-soft")).cls("marking").set("data-marking", "2");
+    root.add(text(f.mid(), 68, second, size, "middle")).fill(token("print-soft")).cls("marking").set("data-marking", "2");
   }
 }
 

@@ -113,14 +113,14 @@ void changeoverLeds(Node& root, const Face& f, bool stacked) {
   const bool litII = t && t->voltageII;
   if (stacked) {
     root.add(led(f.w - 9, 24, 1.8, kLedGreen, litI));
-    root.add(text(f.w - 13, 25.4, "I", 3.6, "end", true)).fill(token("ink-soft"));
+    root.add(text(f.w - 13, 25.4, "I", 3.6, "end", true)).fill(token("print-soft"));
     root.add(led(f.w - 9, 40, 1.8, kLedGreen, litII));
-    root.add(text(f.w - 13, 41.4, "II", 3.6, "end", true)).fill(token("ink-soft"));
+    root.add(text(f.w - 13, 41.4, "II", 3.6, "end", true)).fill(token("print-soft"));
   } else {
     root.add(led(5, 55, 1.6, kLedGreen, litI));
-    root.add(text(5, 51.6, "I", 3, "middle", true)).fill(token("ink-soft"));
+    root.add(text(5, 51.6, "I", 3, "middle", true)).fill(token("print-soft"));
     root.add(led(f.w - 6, 55, 1.6, kLedGreen, litII));
-    root.add(text(f.w - 6, 51.6, "II", 3, "middle", true)).fill(token("ink-soft"));
+    root.add(text(f.w - 6, 51.6, "II", 3, "middle", true)).fill(token("print-soft"));
   }
 }
 
@@ -136,7 +136,7 @@ void drawChangeover(Node& root, const Face& f) {
       const double cx = (i + 0.5) * groupModules * kModule;
       root.add(rect(cx - 4, 21, 8, 22, 1)).fill(token("slot"));
       root.add(leverGrip(cx - 4, 21 + offset, 8, 10));
-      root.add(text(cx, 51, position, 5, "middle", true)).fill(token("ink")).cls("position");
+      root.add(text(cx, 51, position, 5, "middle", true)).fill(token("print")).cls("position");
     }
     if (f.spec.automatic) changeoverLeds(root, f, groupModules >= 2);
     return;
@@ -160,7 +160,7 @@ void drawChangeover(Node& root, const Face& f) {
     const double a = turns[i] * 3.14159265358979323846 / 180;
     const double lx = cx + 16.5 * std::sin(a), ly = cy - 16.5 * std::cos(a) + 1.7;
     const bool current = position == labels[i];
-    root.add(text(lx, ly, labels[i], 4.6, "middle", true)).fill(current ? token("ink") : token("ink-faint"));
+    root.add(text(lx, ly, labels[i], 4.6, "middle", true)).fill(current ? token("print") : token("print-faint"));
   }
   if (f.spec.automatic && f.w >= 3 * kModule) changeoverLeds(root, f, true);
 }
@@ -176,7 +176,7 @@ void drawThermalRelay(Node& root, const Face& f) {
   Node& needle = root.add(line(12, 30, 12, 25)).stroke("#1d1f23", 1).set("stroke-linecap", "round");
   needle.set("transform", "rotate(" + number(angle) + " 12 30)");
   root.add(circle(12, 30, 1.2)).fill("#1d1f23");
-  root.add(text(12, 41.5, ampsText(setting), 4, "middle", true)).fill(token("ink"));
+  root.add(text(12, 41.5, ampsText(setting), 4, "middle", true)).fill(token("print"));
   // Reset (blue) and stop (red) buttons.
   Node& reset = root.add(group());
   reset.cls("thermal-reset");

@@ -82,17 +82,17 @@ void drawMeter(Node& root, const Face& f) {
   Node l = led(0, 0, 1.6, kLedRed, running);
   l.cls("meter-led");
   if (narrow) {
-    root.add(text(f.mid(), 45, power, fitSize(power, f.w - 5, 4.5, true), "middle", true)).fill(m ? token("ink") : token("ink-faint")).cls("meter-power");
+    root.add(text(f.mid(), 45, power, fitSize(power, f.w - 5, 4.5, true), "middle", true)).fill(m ? token("print") : token("print-faint")).cls("meter-power");
     l.set("transform", "translate(" + number(f.mid()) + " 50)");
   } else {
-    root.add(text(f.w - 8, 45, power, fitSize(power, f.w - 24, 5.5, true), "end", true)).fill(m ? token("ink") : token("ink-faint")).cls("meter-power");
+    root.add(text(f.w - 8, 45, power, fitSize(power, f.w - 24, 5.5, true), "end", true)).fill(m ? token("print") : token("print-faint")).cls("meter-power");
     l.set("transform", "translate(9 43.4)");
   }
   root.add(std::move(l));
   if (f.spec.phases.value_or(1) == 3 && f.spec.ct.value_or(false)) {
     for (int k = 1; k <= 3; ++k) {
       const double x = ((k - 1) * 1.25 + 0.275) * kModule + 9;
-      root.add(text(x, 75.8, " I" + std::to_string(k), 3.4, "middle", true)).fill(token("ink-soft"));
+      root.add(text(x, 75.8, " I" + std::to_string(k), 3.4, "middle", true)).fill(token("print-soft"));
     }
   }
 }
@@ -102,13 +102,13 @@ void drawCurrentTransformer(Node& root, const Face& f) {
   root.add(circle(9, 45, 8)).fill("none").stroke("#3b4047", 3.4).cls("core");
   root.add(circle(9, 45, 9.7)).fill("none").stroke("#23272c", 0.4);
   const double x = 0.74 * f.w;
-  root.add(text(x, 40, number(f.spec.ratedA.value_or(0)), 6, "middle", true)).fill(token("ink"));
-  root.add(line(x - 6, 42.2, x + 6, 42.2)).stroke(token("ink-soft"), 0.4);
-  root.add(text(x, 48.5, "/" + number(f.spec.secondaryA.value_or(5)), 5, "middle", true)).fill(token("ink-soft"));
+  root.add(text(x, 40, number(f.spec.ratedA.value_or(0)), 6, "middle", true)).fill(token("print"));
+  root.add(line(x - 6, 42.2, x + 6, 42.2)).stroke(token("print-soft"), 0.4);
+  root.add(text(x, 48.5, "/" + number(f.spec.secondaryA.value_or(5)), 5, "middle", true)).fill(token("print-soft"));
   if (f.live && f.live->primaryA) {
     const double a = *f.live->primaryA;
     const std::string shown = (a >= 10 ? number(std::floor(a + 0.5)) : fixed(a, 1)) + " A";
-    root.add(text(f.mid(), 58, shown, 5, "middle", true)).fill(token("ink")).cls("primary-current");
+    root.add(text(f.mid(), 58, shown, 5, "middle", true)).fill(token("print")).cls("primary-current");
   }
 }
 
@@ -124,7 +124,7 @@ void drawIndicator(Node& root, const Face& f) {
       const std::string_view colour = lampColour(f.spec.color ? std::string_view(*f.spec.color) : kPhaseLamps[i]);
       const double x = (i + 0.5) * third;
       root.add(lamp(x, 34, 5, colour, lit, tip(lit)));
-      root.add(text(x, 47, phaseName(f, "L" + std::to_string(i + 1)), 3.6, "middle", true)).fill(token("ink-soft"));
+      root.add(text(x, 47, phaseName(f, "L" + std::to_string(i + 1)), 3.6, "middle", true)).fill(token("print-soft"));
     }
     return;
   }
@@ -153,7 +153,7 @@ void drawSocket(Node& root, const Face& f) {
   }
   const bool live = f.live && f.live->socketLive.value_or(false);
   root.add(led(f.w - 6, 24, 1.5, kLedRed, live)).cls("socket-led");
-  root.add(text(3.5, 25.4, ampsText(f.spec.ratedA.value_or(16)), 3.8, "start", true)).fill(token("ink-soft"));
+  root.add(text(3.5, 25.4, ampsText(f.spec.ratedA.value_or(16)), 3.8, "start", true)).fill(token("print-soft"));
   // Rows of what is plugged in: two at most; with more, one row and how many are left.
   const std::size_t rows = plugged.size() > 2 ? 1 : plugged.size();
   for (std::size_t i = 0; i < rows; ++i) {
@@ -169,11 +169,11 @@ void drawSocket(Node& root, const Face& f) {
     else box.stroke(token("box-edge"), 0.3);
     const std::string_view dot = p.powered ? "#2e9a4a" : p.on ? "#ec8a2c" : "#9aa0a7";
     row.add(circle(5.6, y + 2.7, 1.3)).fill(dot);
-    row.add(text(8, y + 3.9, fitLine(p.name, f.w - 12.5, 3.4, false), 3.4)).fill(token("ink"));
+    row.add(text(8, y + 3.9, fitLine(p.name, f.w - 12.5, 3.4, false), 3.4)).fill(token("print"));
   }
   if (plugged.size() > 2) {
     const std::string more = deviceText(f.context, "more", {{"n", plugged.size() - 1}});
-    root.add(text(cx, 61.5, more, 3.6, "middle", true)).fill(token("ink-soft")).cls("more");
+    root.add(text(cx, 61.5, more, 3.6, "middle", true)).fill(token("print-soft")).cls("more");
   }
 }
 

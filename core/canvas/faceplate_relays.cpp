@@ -64,7 +64,7 @@ void drawVoltageRelay(Node& root, const Face& f) {
   if (wide) {
     root.add(displayWindow(5, 36, 30, 14));
     root.add(displayText(7.5, 46.8, digits, 9, dim)).cls("display");
-    root.add(text(37, 46.5, "V", 5, "start", true)).fill(token("ink-soft"));
+    root.add(text(37, 46.5, "V", 5, "start", true)).fill(token("print-soft"));
     for (double y : {38.0, 47.0, 56.0}) root.add(keypadButton(f.w - 9, y));
     addStatusLed(root, f, 17, 53);
   } else {
@@ -86,9 +86,9 @@ void drawVoltageRelay(Node& root, const Face& f) {
   }
   if (!f.labelShown) {
     const std::string brand = mainMarking(f);
-    root.add(text(5, 64, brand, fitSize(brand, f.w - 10, 6, true), "start", true)).fill(token("ink")).cls("marking");
+    root.add(text(5, 64, brand, fitSize(brand, f.w - 10, 6, true), "start", true)).fill(token("print")).cls("marking");
     const std::string window = voltageWindow(f.spec);
-    root.add(text(5, 69.5, window, fitSize(window, f.w - 10, 4.5, false))).fill(token("ink-soft")).cls("marking");
+    root.add(text(5, 69.5, window, fitSize(window, f.w - 10, 4.5, false))).fill(token("print-soft")).cls("marking");
   }
 }
 
@@ -102,13 +102,13 @@ void drawPhaseRelay(Node& root, const Face& f) {
     l.cls("phase-led");
     l.title(phaseTip(f, i));
     root.add(std::move(l));
-    root.add(text(x, 37, phaseName(f, "L" + std::to_string(i + 1)), 3.4, "middle", true)).fill(token("ink-soft"));
+    root.add(text(x, 37, phaseName(f, "L" + std::to_string(i + 1)), 3.4, "middle", true)).fill(token("print-soft"));
   }
   addStatusLed(root, f, (f.w - 1) / 2 - 3, 40);
   // The restore-delay trimmer.
   root.add(circle((f.w - 1) / 2 + 9, 46.5, 2.6)).fill("#f4f4f2").stroke(token("body-edge"), 0.5);
   root.add(line((f.w - 1) / 2 + 7.4, 48.1, (f.w - 1) / 2 + 10.6, 44.9)).stroke("#1d1f23", 0.6);
-  root.add(text((f.w - 1) / 2 + 3, 48, "R", 4, "end", true)).fill(token("ink-soft"));
+  root.add(text((f.w - 1) / 2 + 3, 48, "R", 4, "end", true)).fill(token("print-soft"));
 }
 
 void drawPhaseSelector(Node& root, const Face& f) {
@@ -116,7 +116,7 @@ void drawPhaseSelector(Node& root, const Face& f) {
   root.add(displayWindow(5, 22, 30, 13));
   const bool dim = !f.live || !f.live->hasDisplay;
   root.add(displayText(7.5, 32.3, relayDigits(f.live), 9, dim)).cls("display");
-  root.add(text(37, 32, "V", 5, "start", true)).fill(token("ink-soft"));
+  root.add(text(37, 32, "V", 5, "start", true)).fill(token("print-soft"));
   const std::string active = f.live && f.live->activePhase ? *f.live->activePhase : "";
   for (int i = 0; i < 3; ++i) {
     const double x = 11 + 11 * i;
@@ -132,7 +132,7 @@ void drawPhaseSelector(Node& root, const Face& f) {
     }
     g.add(led(x, 44, 2.2, colour, colour != kLedOff));
     g.title(tip);
-    root.add(text(x, 50.5, phaseName(f, conductor), 3.2, "middle", true)).fill(token("ink-soft"));
+    root.add(text(x, 50.5, phaseName(f, conductor), 3.2, "middle", true)).fill(token("print-soft"));
   }
 }
 
@@ -152,8 +152,8 @@ void drawIntermediateRelay(Node& root, const Face& f) {
     const double cx = k * kModule + 9;
     Node& blade = root.add(group());
     blade.cls("blade");
-    blade.add(circle(cx - 4, 50, 0.9)).fill(token("ink-faint"));
-    blade.add(circle(cx + 4, 50, 0.9)).fill(token("ink-faint"));
+    blade.add(circle(cx - 4, 50, 0.9)).fill(token("print-faint"));
+    blade.add(circle(cx + 4, 50, 0.9)).fill(token("print-faint"));
     blade.add(line(cx, 27, cx + tilt, 49)).stroke("#b07a2a", 1.3).set("stroke-linecap", "round");
     blade.add(circle(cx, 27, 1.1)).fill("#b07a2a");
   }
@@ -211,7 +211,7 @@ void drawPowerSupply(Node& root, const Face& f) {
   l.cls("dc-ok");
   l.title(ok ? deviceText(f.context, "psuOk", {{"v", f.spec.outputV.value_or(0)}}) : deviceText(f.context, "psuOff"));
   root.add(std::move(l));
-  root.add(text(12, 43.4, "DC OK", 3.6, "start", true)).fill(token("ink-soft"));
+  root.add(text(12, 43.4, "DC OK", 3.6, "start", true)).fill(token("print-soft"));
   root.add(circle(f.w - 9, 42, 2.8)).fill("#f4f4f2").stroke(token("body-edge"), 0.5);
   root.add(line(f.w - 10.8, 42, f.w - 7.2, 42)).stroke("#1d1f23", 0.7);
 }

@@ -26,6 +26,10 @@ const std::vector<ThemeToken>& themeTokens() {
       {"display", "#1f2a22", "#131a15"},
       {"display-digit", "#8cf0a0", "#8cf0a0"},
       {"paper", "#fffdf4", "#f3efdc"},
+      // Print on a device's moulding: the body stays light in both themes, so its print stays dark.
+      {"print", "#23262b", "#1f2226"},
+      {"print-soft", "#5b616b", "#4a5058"},
+      {"print-faint", "#8b919b", "#7a808a"},
       {"screw", "#dfe3e8", "#c9ced4"},
       {"screw-edge", "#7d858f", "#5d646d"},
       {"screw-slot", "#4a5058", "#3a3f46"},

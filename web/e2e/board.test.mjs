@@ -25,7 +25,7 @@ after(async () => {
   await service?.stop();
 });
 
-async function openBoard({ width = 1400, height = 900, touch = false, theme = 'light' } = {}) {
+async function openBoard({ width = 1400, height = 900, touch = false, theme = 'light', file = 'two-rails.tarvel.json' } = {}) {
   const context = await chrome.browser.newContext({
     viewport: { width, height },
     locale: 'en-GB',
@@ -39,7 +39,7 @@ async function openBoard({ width = 1400, height = 900, touch = false, theme = 'l
     if (m.type() === 'error') problems.push(m.text());
   });
   await page.goto(`${service.url}/?lang=en`);
-  await page.getByTestId('open-file').setInputFiles(fixture('two-rails.tarvel.json'));
+  await page.getByTestId('open-file').setInputFiles(fixture(file));
   await page.getByTestId('board-page').waitFor();
   await page.locator('[data-group="device:qf1"]').waitFor();
   return { page, context, problems };
@@ -178,15 +178,37 @@ test('panning and zooming never ask the core', async () => {
   await context.close();
 });
 
-test('Live: wires from the supply flow, switching the isolator off greys the wires behind it', async () => {
-  const { page, context, problems } = await openBoard();
+test('Live: the RCD test trips it, the isolator off greys the wires behind it, a changeover comes back after three clicks', async () => {
+  const { page, context, problems } = await openBoard({ file: 'live-board.tarvel.json' });
+  const changeover = page.locator('[data-group="device:sw1"]');
+  const idleLook = await changeover.innerHTML();
   await page.getByTestId('mode-live').click();
-  await page.waitForFunction(() => document.querySelector('.layer-wires [data-group="wire:w1"].live') !== null);
+  const wire = (id, cls) => page.waitForFunction(
+    ([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c),
+    [id, cls],
+  );
+  await wire('w5', 'live');
   await page.screenshot({ path: join(shots, 'board-live-light.png') });
+
+  await page.locator('[data-rcd-test="rcd1"]').first().click();
+  await wire('w5', 'dead');
+  await wire('w3', 'live');
+
+  await page.locator('[data-group="device:qs1"]').click({ position: { x: 10, y: 40 } });
+  await wire('w3', 'dead');
+  await page.getByTestId('toast').waitFor();
+  assert.match(await page.getByTestId('toast').textContent(), /^Saved: Live will start from these positions/);
+
+  for (let i = 0; i < 3; i++) {
+    const before = await changeover.innerHTML();
+    await changeover.click({ position: { x: 27, y: 40 } });
+    await page.waitForFunction((html) => document.querySelector('[data-group="device:sw1"]').innerHTML !== html, before);
+  }
   await page.getByTestId('theme').click();
   await page.screenshot({ path: join(shots, 'board-live-dark.png') });
   await page.getByTestId('mode-edit').click();
-  await page.waitForFunction(() => document.querySelector('.layer-wires [data-group="wire:w1"].live') === null);
+  await page.waitForFunction(() => document.querySelector('.layer-wires .grp.live') === null);
+  assert.equal(await changeover.innerHTML(), idleLook, 'three clicks bring the changeover back to where Live started');
   assert.deepEqual(problems, []);
   await context.close();
 });
