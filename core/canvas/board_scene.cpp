@@ -144,6 +144,13 @@ Scene buildScene(const Document& document, const Layout& layout, const SceneOpti
       Group g = makeGroup("device:" + d.id, Layer::Devices, x, r.y);
       g.data = {{"device-id", d.id}};
       g.nodes.push_back(deviceFaceplate(d, ctx));
+      if (options.edit) {
+        // Flashes round a device the catalog has just placed (the page shows it by a class).
+        const double width = moduleWidth(d.spec) * kModule;
+        Node flash = rect(-3, -3, width + 6, kDeviceHeight + 6, 8);
+        flash.cls("placed-flash").fill("none").stroke(token("accent"), 2).ui();
+        g.nodes.push_back(std::move(flash));
+      }
       scene.groups.push_back(std::move(g));
       if (live) {
         const double width = moduleWidth(d.spec) * kModule;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "canvas/gestures.h"
+#include "catalog/device_kinds.h"
+#include "editing/block_commands.h"
 
 namespace tarvel::canvas {
 namespace {
@@ -105,7 +107,62 @@ Json removeBend(const Document& document, const Layout& layout, WireStyle style,
   return Json{{"command", Json{{"name", "RouteWire"}, {"args", {{"wireId", wire->id}, {"waypoints", pointsJson(points)}}}}}};
 }
 
+Json dropJson(const Drop& d) {
+  Json ghosts = Json::array();
+  for (const Rect& r : d.ghosts) ghosts.push_back(rectJson(r));
+  return Json{{"shown", d.shown},
+              {"ok", d.ok},
+              {"railId", d.railId},
+              {"position", d.position},
+              {"side", d.side},
+              {"ghosts", std::move(ghosts)},
+              {"target", Json{{"id", d.target.id}, {"kind", d.target.kind}}},
+              {"command", commandJson(d.command)}};
+}
+
+constexpr std::string_view kBlockPrefix = "block:";
+
+std::optional<editing::Block> blockOf(const editing::CommandContext& context, std::string_view item) {
+  if (item.rfind(kBlockPrefix, 0) != 0) return std::nullopt;
+  for (editing::Block& b : editing::builtinBlocks(context.texts)) {
+    if (b.id == item.substr(kBlockPrefix.size())) return std::move(b);
+  }
+  return std::nullopt;
+}
+
+// Catalog entries name a power station "station"; the source type is power_station.
+bool isSourceEntry(std::string_view kind) { return kind == "station" || isSourceType(kind); }
+
 }  // namespace
+
+Json dropCall(const Document& document, const Layout& layout, const editing::CommandContext& context,
+              std::string_view name, const Json& args) {
+  if (!args.is_object()) return Json{{"error", "the arguments are not an object"}};
+  const std::string item = textMember(args, "item");
+  const double x = num(args, "x");
+  const double y = num(args, "y");
+  if (auto block = blockOf(context, item)) {
+    std::vector<std::optional<CatalogEntry>> parts;
+    for (const std::string& slug : block->parts) parts.push_back(context.findItem ? context.findItem(slug) : std::nullopt);
+    if (name == "dropStart") return Json{{"kind", "block"}};
+    return dropJson(dropBlock(document, layout, Json{{"blockId", block->id}}, blockWidths(parts), x, y));
+  }
+  const std::optional<CatalogEntry> entry = context.findItem ? context.findItem(item) : std::nullopt;
+  if (!entry) return Json{{"error", "no catalog item " + item}};
+  const Json itemArg = Json{{"slug", entry->slug}};
+  if (name == "dropStart") {
+    const SceneSize size = paletteItemSize(document, *entry, context.texts);
+    return Json{{"kind", entry->kind}, {"size", Json{{"width", size.width}, {"height", size.height}}}};
+  }
+  if (entry->kind == "appliance") return dropJson(dropAppliance(document, layout, itemArg, x, y));
+  if (entry->kind == "comb") return dropJson(dropComb(document, layout, *entry, itemArg, x, y));
+  if (entry->kind == "busbar" || isSourceEntry(entry->kind)) {
+    const Json& size = args.contains("size") ? args["size"] : Json::object();
+    return dropJson(dropBox(entry->kind == "busbar" ? "busbar" : "source", itemArg,
+                            {num(size, "width", 144), num(size, "height", 56)}, x, y));
+  }
+  return dropJson(dropDevice(document, layout, *entry, itemArg, x, y));
+}
 
 Json fitCall(const Json& args) {
   const Json& scene = args.contains("scene") ? args["scene"] : Json::object();

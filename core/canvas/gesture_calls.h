@@ -22,12 +22,19 @@
 //   removeBend     {wireId, handle}              → {command}
 //   fit            {scene: {width, height}, area: {width, height, leftInset, rightInset}} → {x, y, zoom}
 //
+// Catalog items dragged from the palette (dropCall): `item` is a catalog slug or "block:" and a
+// block id.
+//   dropStart      {item}                        → {kind, size: {width, height}} | {error}: once per drag
+//   drop           {item, x, y, size?}           → {shown, ok, railId, position, side, ghosts: [rect],
+//                                                   target: {id, kind}, command}
+//
 // Unknown names and unreadable arguments answer {error}.
 #pragma once
 
 #include <string_view>
 
 #include "canvas/layout.h"
+#include "editing/command_table.h"
 #include "canvas/wire_route.h"
 #include "document/document.h"
 #include "json/json.h"
@@ -39,5 +46,9 @@ Json gestureCall(const Document& document, const Layout& layout, WireStyle style
 
 // The fitted view for a scene size in an area (needs no document).
 Json fitCall(const Json& args);
+
+// The palette's drop rules; `context` finds catalog items and words the built-in blocks.
+Json dropCall(const Document& document, const Layout& layout, const editing::CommandContext& context,
+              std::string_view name, const Json& args);
 
 }  // namespace tarvel::canvas

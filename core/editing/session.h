@@ -64,6 +64,8 @@ class Session {
   Json documentJson() const;
   std::string documentText() const;  // as the project file is written
   const DocumentStore& store() const { return store_; }
+  // How commands find catalog items and word themselves (the canvas's drop rules use the same).
+  const CommandContext& context() const { return context_; }
 
   // [{name, args}] of every command.
   static Json commandList();

@@ -14,6 +14,7 @@
 #include "document/record_json.h"
 #include "i18n/messages.h"
 #include "json/json.h"
+#include "wasm/page_catalog.h"
 #include "wasm/page_messages.h"
 
 namespace {
@@ -114,6 +115,14 @@ std::string catalogSidebar(const std::string& queryJson) {
   out["mine"] = std::move(mine);
   return writeJson(out);
 }
+
+}  // namespace
+
+namespace tarvel::wasm {
+const CatalogEntry* pageCatalogEntry(std::string_view slug) { return findEntry(state().catalog, state().own, slug); }
+}  // namespace tarvel::wasm
+
+namespace {
 
 std::string catalogEntry(const std::string& slug) {
   const CatalogEntry* e = findEntry(state().catalog, state().own, slug);

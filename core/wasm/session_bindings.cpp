@@ -111,8 +111,11 @@ class SessionHandle {
       layoutVersion_ = store.version();
     }
     JsonParseResult parsed = parseJson(argsJson);
-    return writeJson(canvas::gestureCall(*layoutDocument_, layout_, sceneOptions_.wireStyle, name,
-                                         parsed.ok ? parsed.value : Json()));
+    const Json args = parsed.ok ? std::move(parsed.value) : Json();
+    if (name == "drop" || name == "dropStart") {
+      return writeJson(canvas::dropCall(*layoutDocument_, layout_, session_.context(), name, args));
+    }
+    return writeJson(canvas::gestureCall(*layoutDocument_, layout_, sceneOptions_.wireStyle, name, args));
   }
 
  private:

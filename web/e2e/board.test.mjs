@@ -159,6 +159,88 @@ test('a wire is drawn by dragging from terminal to terminal, then bent; a marque
   await context.close();
 });
 
+test('rail grips change its length within its limits and move the rails apart; Shift toggles the selection', async () => {
+  const { page, context, problems } = await openBoard();
+  const title = () => page.locator('[data-group="rail:r2"] [data-rail-id] text, [data-group="rail:r2"] text').first().textContent();
+  assert.match(await title(), /· 12 mod\.$/);
+  const grip = await centre(page.locator('[data-rail-resize="r2"]').first());
+  await drag(page, grip, { x: grip.x - 600, y: grip.y });
+  await page.waitForFunction(() => /· 4 mod\.$/.test(document.querySelector('[data-group="rail:r2"] text').textContent));
+  assert.ok((await page.locator('[data-group="rail:r2"]').getAttribute('class')).includes('selected'));
+
+  const r2Before = await translateOf(page.locator('[data-group="rail:r2"]'));
+  const gap = await centre(page.locator('[data-rail-gap="r1"]').first());
+  await drag(page, gap, { x: gap.x, y: gap.y + 80 });
+  await page.waitForFunction(
+    (y0) => Number(/translate\([-\d.]+ ([-\d.]+)\)/.exec(document.querySelector('[data-group="rail:r2"]').getAttribute('transform'))[1]) > y0,
+    r2Before.y,
+  );
+
+  await page.locator('[data-group="device:qs1"]').click({ position: { x: 18, y: 45 } });
+  await page.locator('[data-group="device:rcd1"]').click({ position: { x: 18, y: 45 }, modifiers: ['Shift'] });
+  const selected = () =>
+    page.locator('.layer-devices .grp.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-device-id')).sort());
+  assert.deepEqual(await selected(), ['qs1', 'rcd1']);
+  await page.locator('[data-group="device:qs1"]').click({ position: { x: 18, y: 45 }, modifiers: ['Shift'] });
+  assert.deepEqual(await selected(), ['rcd1']);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('by touch a wire is drawn with two taps; a wire end is dragged to another terminal and a bend pulled', async () => {
+  const { page, context, problems } = await openBoard({ touch: true });
+  const count = () => page.locator('.layer-wires [data-group^="wire:"]').count();
+  const n = await count();
+  const a = await centre(page.locator('.layer-terminal-hits [data-ref="qs1:L.out"]'));
+  const b = await centre(page.locator('.layer-terminal-hits [data-ref="rcd1:L.in"]'));
+  await page.touchscreen.tap(a.x, a.y);
+  await page.getByTestId('tap-other-end').waitFor();
+  assert.equal(await page.getByTestId('tap-other-end').locator('span').textContent(), 'Now tap the other terminal');
+  await page.touchscreen.tap(b.x, b.y);
+  await page.waitForFunction((k) => document.querySelectorAll('.layer-wires [data-group^="wire:"]').length === k + 1, n);
+  assert.equal(await page.getByTestId('tap-other-end').count(), 0);
+  await page.screenshot({ path: join(shots, 'board-edit-touch-wire.png') });
+  await context.close();
+
+  // With a mouse: reconnect the new wire's end to the breaker, then bend it.
+  const m = await openBoard();
+  const p = m.page;
+  const from = await centre(p.locator('.layer-terminal-hits [data-ref="qs1:L.out"]'));
+  const to = await centre(p.locator('.layer-terminal-hits [data-ref="rcd1:L.in"]'));
+  await drag(p, from, to);
+  const wire = p.locator('.layer-wires .grp.selected');
+  await wire.waitFor();
+  const id = await wire.getAttribute('data-wire-id');
+  const endHandle = await centre(p.locator('.wire-end-handle[data-wire-end^="to|"]'));
+  const qf1In = await centre(p.locator('.layer-terminal-hits [data-ref="qf1:L.in"]'));
+  const pathBefore = await p.locator(`[data-group="wire:${id}"] .wire-core`).getAttribute('d');
+  await drag(p, endHandle, qf1In);
+  await p.waitForFunction(
+    ([w, d]) => document.querySelector(`[data-group="wire:${w}"] .wire-core`)?.getAttribute('d') !== d,
+    [id, pathBefore],
+  );
+  assert.equal(await p.locator('.wire-end-handle[data-wire-end^="to|"]').getAttribute('data-wire-end'), 'to|qs1:L.out|qf1:L.in');
+
+  // Pull the wire's middle down: an inner segment moves, the route keeps its ends.
+  const bends = p.locator('.bend-handle');
+  assert.ok((await bends.count()) >= 1);
+  const bend = await centre(bends.first());
+  const routed = await p.locator(`[data-group="wire:${id}"] .wire-core`).getAttribute('d');
+  await drag(p, bend, { x: bend.x, y: bend.y + 60 });
+  await p.waitForFunction(
+    ([w, d]) => document.querySelector(`[data-group="wire:${w}"] .wire-core`)?.getAttribute('d') !== d,
+    [id, routed],
+  );
+  await p.screenshot({ path: join(shots, 'board-edit-bent-wire.png') });
+  await p.keyboard.press('Control+z');
+  await p.waitForFunction(
+    ([w, d]) => document.querySelector(`[data-group="wire:${w}"] .wire-core`)?.getAttribute('d') === d,
+    [id, routed],
+  );
+  assert.deepEqual([...problems, ...m.problems], []);
+  await m.context.close();
+});
+
 test('panning and zooming never ask the core', async () => {
   const { page, context } = await openBoard();
   const calls = () => page.evaluate(() => window.tarvelCoreCalls());

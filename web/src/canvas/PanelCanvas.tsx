@@ -5,8 +5,12 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useStat
 import type { SceneGroupJson } from 'tarvel-core';
 
 import {
+  addProbe,
   fitRequestStore,
   modeStore,
+  paletteDragStore,
+  placedStore,
+  paletteDragType,
   selection,
   selectionStore,
   type SelectionItem,
@@ -54,13 +58,40 @@ export function elementOf(groupId: string): SelectionItem | null {
 interface GroupProps {
   group: SceneGroupJson;
   selected: boolean;
+  /** An appliance is dragged over this line or socket device. */
+  dropTarget?: boolean;
+  /** Just placed by the catalog: flashes. */
+  placed?: boolean;
+}
+
+/** "kind:id" of the element a group draws, as drop targets name it. */
+function elementKey(g: SceneGroupJson): string | null {
+  const el = elementOf(g.id);
+  return el ? `${el.kind}:${el.id}` : null;
+}
+
+interface DropRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+interface DropAnswer {
+  shown: boolean;
+  ok: boolean;
+  ghosts: DropRect[];
+  target: { id: string; kind: string };
+  command: { name: string; args: Record<string, unknown> } | null;
 }
 
 /** One group of the drawing; re-rendered only when its markup, place or selection changes. */
-const GroupView = memo(function GroupView({ group, selected }: GroupProps) {
+const GroupView = memo(function GroupView({ group, selected, dropTarget, placed }: GroupProps) {
   const data: Record<string, string> = {};
   if (group.data) for (const [k, v] of Object.entries(group.data)) data[`data-${k}`] = v;
-  const cls = ['grp', group.cls ?? '', selected ? 'selected' : ''].filter(Boolean).join(' ');
+  const cls = ['grp', group.cls ?? '', selected ? 'selected' : '', dropTarget ? 'drop-target' : '', placed ? 'placed' : '']
+    .filter(Boolean)
+    .join(' ');
   return (
     <g
       transform={`translate(${group.x} ${group.y})`}
@@ -90,14 +121,22 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   const selected = useStore(selectionStore);
   const fitRequest = useStore(fitRequestStore);
   const wireDrag = useStore(wireDragStore);
+  const placed = useStore(placedStore);
   const sceneVersion = useStore(board.sceneStore);
   const [preview, setPreview] = useState<{ groups: SceneGroupJson[]; removed: string[] } | null>(null);
   const [ghost, setGhost] = useState<Ghost | null>(null);
   const [marquee, setMarquee] = useState<{ x: number; y: number; w: number; h: number } | null>(null);
+  const [dropGhosts, setDropGhosts] = useState<{ rects: DropRect[]; ok: boolean; face: string | null; target: string | null } | null>(
+    null,
+  );
+  const dropStart = useRef<{ item: string; size?: { width: number; height: number }; face: Record<string, string | null> } | null>(null);
   const [spaceHeld, setSpaceHeld] = useState(false);
   const [wirePreview, setWirePreview] = useState<WirePreview | null>(null);
   /** A wire started by a tap on a terminal, waiting for the tap on its other end. */
   const [armed, setArmed] = useState<string | null>(null);
+  /** The armed wire was started by touch or pen: a banner says what to do next. */
+  const [armedByTouch, setArmedByTouch] = useState(false);
+  const lastPointerType = useRef('mouse');
   const gesture = useRef<Gesture | null>(null);
   const swallowClick = useRef(false);
 
@@ -109,6 +148,12 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [model, preview, sceneVersion],
   );
+
+  const placedIds = useMemo(() => new Set((placed?.ids ?? []).map((id) => `device:${id}`)), [placed]);
+  // A later document version clears the note.
+  useEffect(() => {
+    if (placed && board.model.version > placed.version) placedStore.set(null);
+  }, [placed, sceneVersion, board]);
 
   const selectedKeys = useMemo(() => new Set(selected.map((s) => `${s.kind}:${s.id}`)), [selected]);
   const isSelected = useCallback(
@@ -279,6 +324,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
       arm: (from: string) => {
         armedRef.current = from;
         setArmed(from);
+        setArmedByTouch(lastPointerType.current !== 'mouse');
       },
       refusal: onRefusal,
       swallowNextClick: () => {
@@ -301,6 +347,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   }
 
   function onPointerDown(e: React.PointerEvent) {
+    lastPointerType.current = e.pointerType;
     pointers.current.set(e.pointerId, { x: e.clientX, y: e.clientY });
     if (pointers.current.size === 2) {
       // A second finger: whatever ran ends without effect; the two fingers pinch.
@@ -318,7 +365,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
         const s = sample(e);
         const to = target.terminal ?? terminalAt(board, s);
         if (to === armedFrom || !to) disarm();
-        else if (connect(board, { ...uiOf(), arm: setArmed }, armedFrom, to, s.y)) disarm();
+        else if (connect(board, uiOf(), armedFrom, to, s.y)) disarm();
         swallowClick.current = true;
         return;
       }
@@ -403,9 +450,14 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
       e.preventDefault();
       return;
     }
-    if (mode !== 'live' || tool !== 'select') return;
+    if (mode !== 'live') return;
     const target = targetOf(e.target as Element, mode);
     if (!target.item) return;
+    if (tool === 'probe') {
+      if (['device', 'line', 'wire', 'appliance'].includes(target.item.kind)) addProbe(target.item);
+      return;
+    }
+    if (tool !== 'select') return;
     onLiveClick?.({ kind: target.item.kind, id: target.item.id, testButton: target.rcdTest !== undefined });
   }
 
@@ -416,6 +468,59 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
     host.current?.dispatchEvent(
       new CustomEvent('tarvel:context-menu', { bubbles: true, detail: { target, clientX: e.clientX, clientY: e.clientY } }),
     );
+  }
+
+  // A catalog item dragged from the palette: the core says where it would land and what it would
+  // run; the ghost follows, the drop runs the one command.
+  function dropAnswer(e: React.DragEvent): DropAnswer | null {
+    const drag = paletteDragStore.get();
+    if (!drag) return null;
+    if (dropStart.current?.item !== drag.item) {
+      const start = board.gesture<{ size?: { width: number; height: number }; error?: string }>('dropStart', { item: drag.item });
+      dropStart.current = { item: drag.item, size: start.size, face: {} };
+    }
+    const d = toDrawing(e.clientX, e.clientY);
+    return board.gesture<DropAnswer>('drop', { item: drag.item, x: d.x, y: d.y, size: dropStart.current.size });
+  }
+
+  function faceOf(item: string, ok: boolean): string | null {
+    const cache = dropStart.current?.face ?? {};
+    const key = ok ? 'ok' : 'blocked';
+    if (!(key in cache)) {
+      const face = JSON.parse(board.itemFace(item, { ghost: key })) as { svg: string } | null;
+      cache[key] = face?.svg ?? null;
+    }
+    return cache[key];
+  }
+
+  function onDragOver(e: React.DragEvent) {
+    if (!e.dataTransfer.types.includes(paletteDragType)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+    const a = dropAnswer(e);
+    const drag = paletteDragStore.get();
+    if (!a || !a.shown || !drag) {
+      setDropGhosts(null);
+      return;
+    }
+    const face = a.ghosts.length === 1 && !drag.item.startsWith('block:') ? faceOf(drag.item, a.ok) : null;
+    setDropGhosts({ rects: a.ghosts, ok: a.ok, face, target: a.target.id ? `${a.target.kind}:${a.target.id}` : null });
+  }
+
+  function onDrop(e: React.DragEvent) {
+    if (!e.dataTransfer.types.includes(paletteDragType)) return;
+    e.preventDefault();
+    const a = dropAnswer(e);
+    setDropGhosts(null);
+    dropStart.current = null;
+    if (!a || !a.ok || !a.command) return;
+    const r = board.apply(a.command);
+    if (!r.ok) {
+      if (r.reason) onRefusal(r.reason);
+      return;
+    }
+    if (a.command.name === 'PlaceComb' && r.id) selection.select(r.id, 'busbar');
+    host.current?.dispatchEvent(new CustomEvent('tarvel:placed', { bubbles: true, detail: { command: a.command, id: r.id } }));
   }
 
   // Space, the pan tool and Live on empty canvas show the grab hand; wiring the crosshair.
@@ -429,6 +534,12 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
       data-testid="panel-canvas"
       style={{ cursor }}
       onPointerDown={onPointerDown}
+      onDragOver={onDragOver}
+      onDrop={onDrop}
+      onDragLeave={(e) => {
+        if (e.currentTarget.contains(e.relatedTarget as Node | null)) return;
+        setDropGhosts(null);
+      }}
       onClickCapture={onClickCapture}
       onContextMenu={onContextMenu}
       onDoubleClick={(e) => {
@@ -473,7 +584,13 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
           {layers.map((groups, i) => (
             <g key={layerNames[i]} className={`layer layer-${layerNames[i]}`}>
               {groups.map((g) => (
-                <GroupView key={g.id} group={g} selected={isSelected(g)} />
+                <GroupView
+                  key={g.id}
+                  group={g}
+                  selected={isSelected(g)}
+                  dropTarget={dropGhosts?.target === elementKey(g)}
+                  placed={placedIds.has(g.id)}
+                />
               ))}
             </g>
           ))}
@@ -501,6 +618,21 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
           )}
           <g className="layer layer-interaction" pointerEvents="none">
             {wirePreview && <path className={`wire-preview wire-preview-${conductorTone(wirePreview.conductor)}`} d={wirePreview.d} />}
+            {dropGhosts?.rects.map((r, i) =>
+              dropGhosts.face ? (
+                <g key={i} transform={`translate(${r.x} ${r.y})`} dangerouslySetInnerHTML={{ __html: dropGhosts.face }} />
+              ) : (
+                <rect
+                  key={i}
+                  className={`drop-ghost drop-ghost-${dropGhosts.ok ? 'ok' : 'blocked'}`}
+                  x={r.x}
+                  y={r.y}
+                  width={r.width}
+                  height={r.height}
+                  rx={3}
+                />
+              ),
+            )}
             {ghost && (
               <g
                 className={`ghost ghost-${ghost.ok ? 'ok' : 'blocked'}`}
@@ -521,6 +653,14 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
           </g>
         </g>
       </svg>
+      {armed && armedByTouch && (
+        <div className="canvas-banner" role="status" data-testid="tap-other-end" onPointerDown={(e) => e.stopPropagation()}>
+          <span>{t('panel.canvas.tapOtherEnd')}</span>
+          <button type="button" title={t('panel.canvas.cancelWire')} aria-label={t('panel.canvas.cancelWire')} onClick={disarm}>
+            ×
+          </button>
+        </div>
+      )}
     </div>
   );
 }

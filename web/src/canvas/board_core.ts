@@ -98,6 +98,12 @@ export class BoardCore {
     return JSON.parse(this.session.gesture(name, JSON.stringify(args))) as T;
   }
 
+  /** The faceplate of a catalog item (palette thumbnails, drop ghosts): {svg, width, height} or null, as JSON. */
+  itemFace(slug: string, options: { ghost?: 'ok' | 'blocked'; thumbnail?: boolean }): string {
+    this.calls++;
+    return this.core.canvasItemFace(slug, JSON.stringify(options));
+  }
+
   fit(scene: { width: number; height: number }, area: FitArea): Viewport {
     this.calls++;
     return JSON.parse(this.core.canvasFit(JSON.stringify({ scene, area }))) as Viewport;

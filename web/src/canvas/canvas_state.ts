@@ -106,3 +106,24 @@ export function setWireStyle(style: WireStyle): void {
   wireStyleStore.set(style);
   writePreference(wireStyleKey, style);
 }
+
+/** The catalog item being dragged from the palette (a slug, or "block:" and a block id). */
+export const paletteDragStore = createStore<{ item: string } | null>(null);
+
+/** The drag data type the palette marks its drags with. */
+export const paletteDragType = 'application/x-tarvel-catalog';
+
+/** Devices the catalog has just placed: flashed on the board; the note can undo the placing. */
+export interface PlacedNote {
+  ids: string[];
+  rail: string;
+  /** The document version the placing made; any later version clears the note. */
+  version: number;
+}
+export const placedStore = createStore<PlacedNote | null>(null);
+
+/** What the probe tool has picked in Live: devices, lines, wires and appliances. */
+export const probesStore = createStore<SelectionItem[]>([]);
+export function addProbe(item: SelectionItem): void {
+  probesStore.set((list) => (list.some((p) => p.id === item.id && p.kind === item.kind) ? list : [...list, item]));
+}

@@ -81,6 +81,8 @@ export interface TarvelCoreModule {
   canvasTheme(): string;
   /** {scene: {width, height}, area: {width, height, leftInset, rightInset}} → the fitted view {x, y, zoom}. */
   canvasFit(argsJson: string): string;
+  /** A catalog item's faceplate ({ghost?: "ok" | "blocked", thumbnail?}): {svg, width, height} or null, as JSON. */
+  canvasItemFace(slug: string, optionsJson: string): string;
 
   // ---- Editing (core/wasm/session_bindings.cpp) ----
   /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
