@@ -4,6 +4,7 @@
 
 #include "canvas/gestures.h"
 #include "catalog/device_kinds.h"
+#include "document/record_json.h"
 #include "editing/block_commands.h"
 
 namespace tarvel::canvas {
@@ -133,6 +134,39 @@ std::optional<editing::Block> blockOf(const editing::CommandContext& context, st
 // Catalog entries name a power station "station"; the source type is power_station.
 bool isSourceEntry(std::string_view kind) { return kind == "station" || isSourceType(kind); }
 
+const Device* deviceOf(const Document& document, std::string_view id) {
+  for (const Rail& r : document.panel.rails) {
+    for (const Device& d : r.devices) {
+      if (d.id == id) return &d;
+    }
+  }
+  return nullptr;
+}
+
+// The inspector field a double-click asks to focus: for a device the first of its settings the
+// list names that it has (the second marking line puts residual current, curve and test class
+// first), then any of its settings; for a line the cable's cross-section when the cable text was
+// hit, else its name. None leaves the choice to the inspector (sources: their first field).
+Json focusField(const Document& document, const Json& args) {
+  const std::string kind = textMember(args, "kind");
+  const std::string id = textMember(args, "id");
+  if (kind == "line") return args.value("cable", false) ? "cable.crossSectionMm2" : "name";
+  if (kind != "device") return nullptr;
+  const Device* device = deviceOf(document, id);
+  if (!device) return nullptr;
+  const Json spec = recordToJson(device->spec);
+  std::vector<std::string> order;
+  if (args.value("marking", false)) order = {"residualMa", "curve", "testClass"};
+  for (const char* f : {"ratedA", "uMinV", "thresholdA", "coilMinV", "maxKa"}) order.emplace_back(f);
+  for (const std::string& f : order) {
+    if (spec.contains(f) && !spec[f].is_null()) return "spec." + f;
+  }
+  for (const auto& [key, value] : spec.items()) {
+    if (key != "kind" && !value.is_null()) return "spec." + key;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Json dropCall(const Document& document, const Layout& layout, const editing::CommandContext& context,
@@ -236,6 +270,7 @@ Json gestureCall(const Document& document, const Layout& layout, WireStyle style
   if (name == "bendDrag") return bendDrag(document, layout, style, args);
   if (name == "removeBend") return removeBend(document, layout, style, args);
   if (name == "fit") return fitCall(args);
+  if (name == "focusField") return focusField(document, args);
   return Json{{"error", "unknown gesture " + std::string(name)}};
 }
 

@@ -21,6 +21,8 @@
 //                                                   at (x, y); (px, py) is where the pointer is now
 //   removeBend     {wireId, handle}              → {command}
 //   fit            {scene: {width, height}, area: {width, height, leftInset, rightInset}} → {x, y, zoom}
+//   focusField     {kind, id, marking?, cable?}  → the inspector field a double-click focuses
+//                                                   ("spec.ratedA", "cable.crossSectionMm2", "name") | null
 //
 // Catalog items dragged from the palette (dropCall): `item` is a catalog slug or "block:" and a
 // block id.

@@ -181,7 +181,7 @@ Group lineView(const LineBox& box, const Document& document, const ViewContext& 
   cable["mm2"] = circuit.cable.crossSectionMm2;
   cable["m"] = circuit.cable.lengthM;
   g.nodes.push_back(fittedText(textX, 17, texts.t("panel.line.cable", cable), textWidth, 5.5, false));
-  g.nodes.back().cls("line-cable").fill(token("ink-soft"));
+  g.nodes.back().cls("line-cable").fill(token("ink-soft")).set("data-cable-text", "1");
 
   g.nodes.push_back(line(4, 26, width - 4, 26));
   g.nodes.back().stroke(token("box-edge"), 0.5);

@@ -75,5 +75,20 @@ TEST_F(GestureCalls, UnknownNamesAndDevicesAnswerWithoutThrowing) {
   EXPECT_GT(fit["zoom"].get<double>(), 0);
 }
 
+TEST_F(GestureCalls, ADoubleClickFocusesTheFieldTheItemIsKnownBy) {
+  const struct Case {
+    Json args;
+    Json field;
+  } cases[] = {
+      {{{"kind", "device"}, {"id", "qf1"}}, "spec.ratedA"},
+      {{{"kind", "device"}, {"id", "qf1"}, {"marking", true}}, "spec.curve"},
+      {{{"kind", "line"}, {"id", "l1"}}, "name"},
+      {{{"kind", "line"}, {"id", "l1"}, {"cable", true}}, "cable.crossSectionMm2"},
+      {{{"kind", "source"}, {"id", "grid"}}, nullptr},
+      {{{"kind", "device"}, {"id", "gone"}}, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call("focusField", c.args), c.field) << c.args.dump();
+}
+
 }  // namespace
 }  // namespace tarvel::canvas

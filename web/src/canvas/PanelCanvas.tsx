@@ -558,11 +558,14 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
         }
         if (!target.item || target.terminal || target.bend) return;
         selection.select(target.item.id, target.item.kind);
+        const field = board.gesture<string | null>('focusField', {
+          kind: target.item.kind,
+          id: target.item.id,
+          marking: target.marking !== undefined,
+          cable: target.cable === true,
+        });
         host.current?.dispatchEvent(
-          new CustomEvent('tarvel:inspector-focus', {
-            bubbles: true,
-            detail: { item: target.item, marking: target.marking },
-          }),
+          new CustomEvent('tarvel:inspector-focus', { bubbles: true, detail: { item: target.item, field } }),
         );
       }}
     >

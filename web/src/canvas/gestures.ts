@@ -40,6 +40,8 @@ export interface Target {
   rcdTest?: string;
   /** The second marking line of a device was hit (the inspector focuses its fields). */
   marking?: string;
+  /** A line's cable text was hit. */
+  cable?: boolean;
 }
 
 function attr(el: Element, name: string): { el: Element; value: string } | null {
@@ -72,6 +74,7 @@ export function targetOf(el: Element, mode: Mode): Target {
   if (rcd) t.rcdTest = rcd.value;
   const marking = attr(el, 'data-marking');
   if (marking) t.marking = marking.value;
+  if (attr(el, 'data-cable-text')) t.cable = true;
   const order: [string, string][] = [
     ['data-appliance-id', 'appliance'],
     ['data-device-id', 'device'],
