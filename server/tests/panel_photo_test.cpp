@@ -142,6 +142,20 @@ TEST(PanelPhotos, OnlyAJpegWithinTheLimitIsKept) {
   EXPECT_EQ(f.upload(std::string(64, 'p'), jpeg).status, 200);
 }
 
+TEST(PanelPhotos, TheLimitIsASettingThatTheConnectionLimitFollows) {
+  EXPECT_EQ(Settings().photoMaxBytes, 4 * 1024 * 1024);
+  EXPECT_EQ(readSettings({"--photo-max-bytes", "1048576"}, {}).settings.photoMaxBytes, 1048576);
+  EXPECT_EQ(readSettings({}, {{"TARVEL_PHOTO_MAX_BYTES", "2097152"}}).settings.photoMaxBytes, 2097152);
+  for (const char* refused : {"512", "abc", "-1", "67108865"}) {
+    EXPECT_FALSE(readSettings({"--photo-max-bytes", refused}, {}).ok) << refused;
+  }
+  // A limit above the 6 MiB of document bodies must raise what a connection may carry too.
+  PhotoFixture f([](Settings& s) { s.photoMaxBytes = 8 * 1024 * 1024; });
+  ClientResponse r = f.upload("main", sampleJpeg(4000, 3000, 7 * 1024 * 1024));
+  ASSERT_EQ(r.status, 200) << r.body.substr(0, 200);
+  EXPECT_EQ(r.json()["data"]["width"], 4000);
+}
+
 TEST(PanelPhotos, ReadersSeeThemAndOnlyEditorsChangeThem) {
   PhotoFixture f;
   ClientResponse team = f.owner.client.post("/api/orgs", {{"name", "Team"}});
