@@ -1,6 +1,7 @@
 // The service's assembly and request entry point (see app.h).
 #include "app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -157,6 +158,14 @@ HttpResponse App::handleApi(const HttpRequest& request) {
         if (split.hasDocument) context.rawDocument = split.document;
         response = route.handler(context);
       }
+    } else if (route.formBody) {
+      FormData form = readFormData(request.header("content-type"), request.body);
+      if (!form.ok) {
+        response = errorReply(400, form.error);
+      } else {
+        context.form = std::move(form.parts);
+        response = route.handler(context);
+      }
     } else if (!request.body.empty() && request.method != "GET" && request.method != "HEAD") {
       JsonParseResult parsed = parseJson(request.body);
       if (!parsed.ok || !parsed.value.is_object()) {
@@ -187,8 +196,9 @@ HttpResponse App::handle(const HttpRequest& request) {
   // browsers that do not read frame-ancestors.
   response.setHeader("X-Frame-Options", "DENY");
   response.setHeader("Content-Security-Policy", "frame-ancestors 'none'");
-  if (api) {
-    // Answers carry private data: no shared or browser cache may keep them.
+  if (api && response.header("Cache-Control").empty()) {
+    // Answers carry private data: no shared or browser cache may keep them. The few that may be
+    // kept (images under an address that changes with them) say so themselves.
     response.setHeader("Cache-Control", "no-store");
   }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
@@ -199,7 +209,7 @@ HttpResponse App::handle(const HttpRequest& request) {
 
 int App::bind() {
   ListenerLimits limits = parts_->settings.listener;
-  limits.maxBodyBytes = kDocumentBodyLimit;
+  limits.maxBodyBytes = std::max(kDocumentBodyLimit, panelPhotoBodyLimit(parts_->settings));
   parts_->listener = std::make_unique<HttpListener>(
       [this](const HttpRequest& r) { return handle(r); }, limits);
   port_ = parts_->listener->bind(parts_->settings.listenAddress, parts_->settings.port);

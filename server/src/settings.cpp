@@ -63,6 +63,7 @@ const Option kOptions[] = {
     {"--catalog", "TARVEL_CATALOG", true},
     {"--features", "TARVEL_FEATURES", true},
     {"--history-days", "TARVEL_HISTORY_DAYS", true},
+    {"--photo-max-bytes", "TARVEL_PHOTO_MAX_BYTES", true},
 };
 
 std::string apply(Settings& s, const std::string& flag, const std::string& value) {
@@ -91,6 +92,10 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
     if (!parseFeatures(value, s.features)) return "--features needs name=1,name=0,...";
   } else if (flag == "--history-days") {
     if (!parseInt(value, 1, 36500, s.historyDays)) return "--history-days needs a number of days";
+  } else if (flag == "--photo-max-bytes") {
+    if (!parseInt(value, 1024, 64 * 1024 * 1024, s.photoMaxBytes)) {
+      return "--photo-max-bytes needs a number of bytes from 1024 to 67108864";
+    }
   } else {
     return "unknown option " + flag;
   }
@@ -160,6 +165,7 @@ std::string settingsUsage() {
          "  --catalog FILE       JSON list of catalog entries served at /api/catalog (TARVEL_CATALOG)\n"
          "  --features a=1,b=0   feature switches served at /api/features (TARVEL_FEATURES)\n"
          "  --history-days N     days of project history listed (TARVEL_HISTORY_DAYS; default 30)\n"
+         "  --photo-max-bytes N  largest panel photo accepted (TARVEL_PHOTO_MAX_BYTES; default 4194304)\n"
          "\n"
          "  tarvel-server templates list|approve SLUG|reject SLUG REASON [--db PATH]\n"
          "                       review community template submissions\n";

@@ -38,6 +38,10 @@ struct Settings {
   // one, so that autosave every half second does not bury the history. 0 keeps every save.
   int versionCoalesceS = 300;
 
+  // Largest panel photo kept, in bytes (the client sends at most 1600 px at JPEG quality 0.85,
+  // well under 1 MB; the margin is for cameras' own files).
+  int photoMaxBytes = 4 * 1024 * 1024;
+
   int loginMaxAttempts = 5;
   int throttleDecayS = 60;
   int sessionIdleMinutes = 120;
@@ -71,7 +75,7 @@ struct SettingsResult {
 
 // Environment (TARVEL_LISTEN, TARVEL_PORT, TARVEL_DB, TARVEL_MAIL_DIR, TARVEL_WEB_ROOT,
 // TARVEL_PUBLIC_URL, TARVEL_SECURE_COOKIES, TARVEL_CATALOG, TARVEL_FEATURES,
-// TARVEL_HISTORY_DAYS) first, then the flags.
+// TARVEL_HISTORY_DAYS, TARVEL_PHOTO_MAX_BYTES) first, then the flags.
 SettingsResult readSettings(const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env);
 

@@ -128,7 +128,7 @@ TEST(Migrations, AnOlderDatabaseKeepsEveryProjectAndItsNewestVersionReadable) {
   }
   EXPECT_EQ(count(path, "SELECT COUNT(*) FROM sessions WHERE user_id IS NULL"), 0);
   EXPECT_EQ(count(path, "SELECT COUNT(*) FROM email_verifications"), 0);
-  EXPECT_EQ(count(path, "SELECT MAX(version) FROM schema_migrations"), 2);
+  EXPECT_EQ(count(path, "SELECT MAX(version) FROM schema_migrations"), latestSchemaVersion());
   fs::remove_all(pattern);
 }
 

@@ -10,22 +10,6 @@ std::string tokenOf(const std::string& invitationLink) {
   return invitationLink.substr(invitationLink.rfind('/') + 1);
 }
 
-// Brings `who` into `org` with `role` through a mailed invitation.
-void join(TestServer& server, Account& owner, const std::string& org, Account& who,
-          const std::string& role) {
-  ClientResponse invite = owner.client.post("/api/orgs/" + org + "/invitations",
-                                            {{"email", who.email}, {"role", role}});
-  ASSERT_EQ(invite.status, 201) << invite.body;
-  std::string token = tokenOf(server.lastLink("invitation"));
-  if (!who.client.get("/api/me").json()["data"]["email_verified"].get<bool>()) {
-    who.client.post("/api/auth/email/verification-notification", Json::object());
-    verifyEmail(server, who);
-  }
-  ClientResponse accepted = who.client.post("/api/invitations/" + token + "/accept", Json::object());
-  ASSERT_EQ(accepted.status, 200) << accepted.body;
-  ASSERT_EQ(accepted.json()["data"]["role"], role);
-}
-
 std::string newOrg(Account& owner, const std::string& name) {
   ClientResponse r = owner.client.post("/api/orgs", {{"name", name}});
   EXPECT_EQ(r.status, 201) << r.body;
@@ -100,7 +84,7 @@ TEST(Organisations, EachRoleMayDoWhatItsRightsAllowAndNoMore) {
   std::map<std::string, Account> members;
   for (std::string role : {"admin", "editor", "viewer"}) {
     members.emplace(role, registerAccount(server, role, role + "@example.com"));
-    join(server, owner, org, members.at(role), role);
+    joinOrganisation(server, owner, org, members.at(role), role);
   }
   members.emplace("owner", std::move(owner));
   const std::string projects = "/api/orgs/" + org + "/projects";
@@ -142,8 +126,8 @@ TEST(Organisations, MembersChangeRolesLeaveAndAreRemoved) {
   Account admin = registerAccount(server, "Admin", "admin@example.com");
   Account ed = registerAccount(server, "Ed", "ed@example.com");
   std::string org = newOrg(owner, "Team");
-  join(server, owner, org, admin, "admin");
-  join(server, owner, org, ed, "editor");
+  joinOrganisation(server, owner, org, admin, "admin");
+  joinOrganisation(server, owner, org, ed, "editor");
   std::string base = "/api/orgs/" + org + "/members/";
   auto idOf = [](const Account& a) { return std::to_string(static_cast<long long>(a.user["id"].get<double>())); };
 

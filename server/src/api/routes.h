@@ -16,12 +16,17 @@ void addCommunityRoutes(Router& router, Services& services);
 void addHandoffRoutes(Router& router, Services& services);
 void addCatalogRoutes(Router& router, Services& services);
 void addLibraryRoutes(Router& router, Services& services);
+void addPanelPhotoRoutes(Router& router, Services& services);
+
+// The largest body a photo upload may have: the photo size limit and room for the form around it.
+std::size_t panelPhotoBodyLimit(const Settings& settings);
 
 inline void addAllRoutes(Router& router, Services& services) {
   addSessionRoutes(router, services);
   addAccountRoutes(router, services);
   addOrgRoutes(router, services);
   addProjectRoutes(router, services);
+  addPanelPhotoRoutes(router, services);
   addSharingRoutes(router, services);
   addCommunityRoutes(router, services);
   addHandoffRoutes(router, services);

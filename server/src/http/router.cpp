@@ -62,6 +62,12 @@ void Router::addDocumentRoute(std::string method, const std::string& pattern, Ac
   routes_.back().documentBody = true;
 }
 
+void Router::addFormRoute(std::string method, const std::string& pattern, Access access,
+                          Capability capability, std::size_t maxBody, Handler handler) {
+  add(std::move(method), pattern, access, capability, maxBody, std::move(handler));
+  routes_.back().formBody = true;
+}
+
 RouteMatch Router::match(const std::string& method, const std::string& path) const {
   RouteMatch out;
   if (path.empty() || path.front() != '/') return out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/http_types.h"
+#include "http/multipart.h"
 #include "json/json.h"
 #include "storage/store.h"
 
@@ -40,6 +41,8 @@ struct RequestContext {
   Json body = Json::object();  // the request's JSON object, or empty
   // On document routes: the text of the body's "document" member, which `body` leaves out.
   std::optional<std::string_view> rawDocument;
+  // On form routes: the parts of the multipart/form-data body (pointing into the request's body).
+  std::vector<FormPart> form;
   // Headers every reply to this request must carry (new cookies from a sign-in, for example).
   std::vector<std::pair<std::string, std::string>> replyHeaders;
 
@@ -58,6 +61,8 @@ struct Route {
   std::size_t maxBody = kFormBodyLimit;
   // The body carries a project document, kept as sent (see json_body.h).
   bool documentBody = false;
+  // The body is multipart/form-data (file uploads), read into the context's `form`.
+  bool formBody = false;
   Handler handler;
 };
 
@@ -77,6 +82,9 @@ class Router {
   // A route whose body carries a project document (6 MiB at most).
   void addDocumentRoute(std::string method, const std::string& pattern, Access access,
                         Capability capability, Handler handler);
+  // A route whose body is a multipart/form-data upload of at most maxBody bytes.
+  void addFormRoute(std::string method, const std::string& pattern, Access access,
+                    Capability capability, std::size_t maxBody, Handler handler);
   // The first route, in the order added, whose method and path match.
   RouteMatch match(const std::string& method, const std::string& path) const;
 

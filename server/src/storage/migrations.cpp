@@ -203,6 +203,25 @@ UPDATE projects SET public_slug = NULL WHERE visibility = 'private';
 -- Words of the gallery's routes are no template slugs.
 UPDATE community_templates SET slug = slug || '-' || id WHERE slug IN ('mine', 'used');
 )SQL") + oneLineNames()},
+      {3, R"SQL(
+-- Photos of the real boards, one per panel id of a project. The image sits last in the row so
+-- that lists, which leave it out, never read its overflow pages.
+CREATE TABLE panel_photos (
+  id INTEGER PRIMARY KEY,
+  project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  panel TEXT NOT NULL,
+  width INTEGER NOT NULL,
+  height INTEGER NOT NULL,
+  dx INTEGER NOT NULL DEFAULT 0,
+  dy INTEGER NOT NULL DEFAULT 0,
+  caption TEXT,
+  image_hash TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  image BLOB NOT NULL,
+  UNIQUE (project_id, panel)
+);
+)SQL"},
   };
   return list;
 }

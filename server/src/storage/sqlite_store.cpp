@@ -1163,4 +1163,115 @@ bool SqliteStore::deleteLibraryItem(int64_t orgId, const std::string& kind, int6
              .run() > 0;
 }
 
+
+// ---- panel photos
+
+namespace {
+
+std::string panelPhotoColumns(bool withImage) {
+  return std::string("project_id, panel, width, height, dx, dy, caption, image_hash, updated_at") +
+         (withImage ? ", image" : "");
+}
+
+PanelPhotoRecord readPanelPhoto(const Statement& q, bool withImage) {
+  PanelPhotoRecord p;
+  p.projectId = q.text(0);
+  p.panel = q.text(1);
+  p.width = q.integer(2);
+  p.height = q.integer(3);
+  p.dx = q.integer(4);
+  p.dy = q.integer(5);
+  p.caption = q.optionalText(6);
+  p.imageHash = q.text(7);
+  p.updatedAt = q.text(8);
+  if (withImage) p.image = q.blob(9);
+  return p;
+}
+
+}  // namespace
+
+std::vector<PanelPhotoRecord> SqliteStore::listPanelPhotos(const std::string& projectId) {
+  std::lock_guard lock(mutex_);
+  Statement q = db_->prepare("SELECT " + panelPhotoColumns(false) +
+                             " FROM panel_photos WHERE project_id = ?1 ORDER BY panel");
+  q.bind(1, projectId);
+  std::vector<PanelPhotoRecord> out;
+  while (q.step()) out.push_back(readPanelPhoto(q, false));
+  return out;
+}
+
+std::optional<PanelPhotoRecord> SqliteStore::panelPhoto(const std::string& projectId,
+                                                        const std::string& panel, bool withImage) {
+  Statement q = db_->prepare("SELECT " + panelPhotoColumns(withImage) +
+                             " FROM panel_photos WHERE project_id = ?1 AND panel = ?2");
+  q.bind(1, projectId).bind(2, panel);
+  if (!q.step()) return std::nullopt;
+  return readPanelPhoto(q, withImage);
+}
+
+std::optional<PanelPhotoRecord> SqliteStore::findPanelPhoto(const std::string& projectId,
+                                                            const std::string& panel,
+                                                            bool withImage) {
+  std::lock_guard lock(mutex_);
+  return panelPhoto(projectId, panel, withImage);
+}
+
+PanelPhotoRecord SqliteStore::putPanelPhoto(const PanelPhotoRecord& photo) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(*db_);
+  db_->prepare(
+         "INSERT INTO panel_photos (project_id, panel, width, height, dx, dy, caption, image_hash,"
+         " created_at, updated_at, image) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?10)"
+         " ON CONFLICT(project_id, panel) DO UPDATE SET width = excluded.width,"
+         " height = excluded.height, image_hash = excluded.image_hash,"
+         " updated_at = excluded.updated_at, image = excluded.image")
+      .bind(1, photo.projectId)
+      .bind(2, photo.panel)
+      .bind(3, photo.width)
+      .bind(4, photo.height)
+      .bind(5, photo.dx)
+      .bind(6, photo.dy)
+      .bind(7, photo.caption)
+      .bind(8, photo.imageHash)
+      .bind(9, photo.updatedAt)
+      .bindBlob(10, photo.image)
+      .run();
+  std::optional<PanelPhotoRecord> stored = panelPhoto(photo.projectId, photo.panel, false);
+  tx.commit();
+  if (!stored) throw StoreError("a panel photo just stored cannot be read back");
+  return *stored;
+}
+
+std::optional<PanelPhotoRecord> SqliteStore::changePanelPhoto(const std::string& projectId,
+                                                              const std::string& panel,
+                                                              const PanelPhotoChange& change,
+                                                              const std::string& at) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(*db_);
+  int changed = db_->prepare(
+                       "UPDATE panel_photos SET dx = COALESCE(?1, dx), dy = COALESCE(?2, dy),"
+                       " caption = CASE WHEN ?3 THEN ?4 ELSE caption END, updated_at = ?5"
+                       " WHERE project_id = ?6 AND panel = ?7")
+                    .bind(1, change.dx)
+                    .bind(2, change.dy)
+                    .bind(3, change.setCaption)
+                    .bind(4, change.caption)
+                    .bind(5, at)
+                    .bind(6, projectId)
+                    .bind(7, panel)
+                    .run();
+  if (changed == 0) return std::nullopt;
+  std::optional<PanelPhotoRecord> out = panelPhoto(projectId, panel, false);
+  tx.commit();
+  return out;
+}
+
+bool SqliteStore::deletePanelPhoto(const std::string& projectId, const std::string& panel) {
+  std::lock_guard lock(mutex_);
+  return db_->prepare("DELETE FROM panel_photos WHERE project_id = ?1 AND panel = ?2")
+             .bind(1, projectId)
+             .bind(2, panel)
+             .run() > 0;
+}
+
 }  // namespace tarvel::server

@@ -107,6 +107,16 @@ class SqliteStore final : public Store {
                                                const std::string& at) override;
   bool deleteLibraryItem(int64_t orgId, const std::string& kind, int64_t id) override;
 
+  std::vector<PanelPhotoRecord> listPanelPhotos(const std::string& projectId) override;
+  std::optional<PanelPhotoRecord> findPanelPhoto(const std::string& projectId,
+                                                 const std::string& panel, bool withImage) override;
+  PanelPhotoRecord putPanelPhoto(const PanelPhotoRecord& photo) override;
+  std::optional<PanelPhotoRecord> changePanelPhoto(const std::string& projectId,
+                                                   const std::string& panel,
+                                                   const PanelPhotoChange& change,
+                                                   const std::string& at) override;
+  bool deletePanelPhoto(const std::string& projectId, const std::string& panel) override;
+
  private:
   explicit SqliteStore(std::unique_ptr<SqliteDb> db) : db_(std::move(db)) {}
 
@@ -115,6 +125,8 @@ class SqliteStore final : public Store {
   std::optional<ProjectRecord> projectWhere(const std::string& where, const std::string& key,
                                             std::optional<int64_t> orgId, bool withDocument);
   std::optional<LibraryItem> libraryItem(int64_t orgId, const std::string& kind, int64_t id);
+  std::optional<PanelPhotoRecord> panelPhoto(const std::string& projectId, const std::string& panel,
+                                             bool withImage);
   // True when it sealed; a version already sealed, or someone else's, is left alone (no write).
   bool sealNewest(const std::string& projectId, int64_t userId);
 

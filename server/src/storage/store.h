@@ -140,6 +140,28 @@ struct LibraryItem {
   std::string updatedAt;
 };
 
+// The photo of a real board pinned beside a panel of a project's drawing: one per panel id.
+struct PanelPhotoRecord {
+  std::string projectId;
+  std::string panel;  // the panel's id in the document (which need not hold it yet)
+  int64_t width = 0;  // pixels, from the JPEG's frame header
+  int64_t height = 0;
+  int64_t dx = 0;  // offset of the card from its anchor, in drawing units
+  int64_t dy = 0;
+  std::optional<std::string> caption;
+  std::string imageHash;  // a digest of the image: names it in its address, so a new one is refetched
+  std::string image;      // the JPEG bytes; empty unless asked for
+  std::string updatedAt;
+};
+
+// What a PATCH of a photo changes; absent fields stay as they are.
+struct PanelPhotoChange {
+  std::optional<int64_t> dx;
+  std::optional<int64_t> dy;
+  bool setCaption = false;
+  std::optional<std::string> caption;  // with setCaption: none clears it
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -266,6 +288,23 @@ class Store {
                                                        const std::optional<std::string>& data,
                                                        const std::string& at) = 0;
   virtual bool deleteLibraryItem(int64_t orgId, const std::string& kind, int64_t id) = 0;
+
+  // Panel photos of a project, ordered by panel id, without their images. They go with their
+  // project when it is deleted.
+  virtual std::vector<PanelPhotoRecord> listPanelPhotos(const std::string& projectId) = 0;
+  virtual std::optional<PanelPhotoRecord> findPanelPhoto(const std::string& projectId,
+                                                         const std::string& panel,
+                                                         bool withImage) = 0;
+  // Stores the panel's image and its size; a panel that had a photo keeps its offset and
+  // caption. The stored record, without the image.
+  virtual PanelPhotoRecord putPanelPhoto(const PanelPhotoRecord& photo) = 0;
+  // Applies the change in one statement, so that a move and a rename sent together both stay.
+  // None when the panel has no photo.
+  virtual std::optional<PanelPhotoRecord> changePanelPhoto(const std::string& projectId,
+                                                           const std::string& panel,
+                                                           const PanelPhotoChange& change,
+                                                           const std::string& at) = 0;
+  virtual bool deletePanelPhoto(const std::string& projectId, const std::string& panel) = 0;
 };
 
 }  // namespace tarvel::server

@@ -120,6 +120,23 @@ void verifyEmail(const TestServer& server, const Account& account) {
   if (r.header("location") != "/projects?verified=1") throw std::runtime_error("verification failed for " + account.email);
 }
 
+void joinOrganisation(const TestServer& server, Account& owner, const std::string& org, Account& who,
+                      const std::string& role) {
+  ClientResponse invite = owner.client.post("/api/orgs/" + org + "/invitations",
+                                            {{"email", who.email}, {"role", role}});
+  if (invite.status != 201) throw std::runtime_error("invitation failed: " + invite.body);
+  std::string link = server.lastLink("invitation");
+  std::string token = link.substr(link.rfind('/') + 1);
+  if (!who.client.get("/api/me").json()["data"]["email_verified"].get<bool>()) {
+    who.client.post("/api/auth/email/verification-notification", Json::object());
+    verifyEmail(server, who);
+  }
+  ClientResponse accepted = who.client.post("/api/invitations/" + token + "/accept", Json::object());
+  if (accepted.status != 200 || accepted.json()["data"]["role"] != role) {
+    throw std::runtime_error("accepting the invitation failed: " + accepted.body);
+  }
+}
+
 std::string fixturePath(const std::string& relative) {
   return std::string(TARVEL_SOURCE_ROOT) + "/server/tests/" + relative;
 }

@@ -54,6 +54,11 @@ Account registerAccount(const TestServer& server, const std::string& name, const
 // Opens the newest verification link, which must be the account's own.
 void verifyEmail(const TestServer& server, const Account& account);
 
+// Brings `who` into `org` with `role` through a mailed invitation, verifying who's address first
+// when needed (an invitation is accepted only by a verified address).
+void joinOrganisation(const TestServer& server, Account& owner, const std::string& org, Account& who,
+                      const std::string& role);
+
 // A minimal project document, with a marker to tell saves apart.
 Json sampleDocument(const std::string& name, int marker = 0);
 
