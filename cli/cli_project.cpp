@@ -66,6 +66,15 @@ MessageSource readerMessageSource(const i18n::Messages& messages, const std::str
   return source;
 }
 
+bool loadCommandMessages(const ParsedArgs& args, std::string& lang, i18n::Messages& messages, std::ostream& err) {
+  if (!chooseLanguage(args.value("--lang"), lang, err)) return false;
+  if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
+    err << error << '\n';
+    return false;
+  }
+  return true;
+}
+
 bool readProjectFile(const std::string& path, const MessageSource& messages, Document& out, std::ostream& err) {
   const FileRead file = readFileBounded(path, kMaxDocumentFileBytes);
   if (!file.ok) {

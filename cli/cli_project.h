@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "args.h"
 #include "document/document.h"
 #include "document/read_issue.h"
 #include "i18n/messages.h"
@@ -22,6 +23,10 @@ std::string catalogueDir(const std::optional<std::string>& given = std::nullopt)
 // Loads Ukrainian (every lookup falls back to it) and `lang`, and makes `lang` current. Stops at the
 // first catalogue that is missing or damaged and says which in `error`.
 bool loadCatalogues(const std::string& dir, const std::string& lang, i18n::Messages& messages, std::string& error);
+
+// --lang and --locales of a command: chooses the language and loads its catalogues, or says why not
+// on err (the command then exits 2).
+bool loadCommandMessages(const ParsedArgs& args, std::string& lang, i18n::Messages& messages, std::ostream& err);
 
 // The reader's refusals in `lang` from the loaded catalogues.
 MessageSource readerMessageSource(const i18n::Messages& messages, const std::string& lang);

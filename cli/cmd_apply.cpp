@@ -99,12 +99,8 @@ int runApply(const std::vector<std::string>& argv, std::ostream& out, std::ostre
   if (n == 0 || (script && n != 1) || (!script && (n < 2 || n > 3))) return usage(err);
 
   std::string lang;
-  if (!chooseLanguage(args.value("--lang"), lang, err)) return 2;
   i18n::Messages messages;
-  if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
-    err << error << '\n';
-    return 2;
-  }
+  if (!loadCommandMessages(args, lang, messages, err)) return 2;
 
   Json commandArgs = Json::object();
   if (!script && n == 3) {

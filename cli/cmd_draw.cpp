@@ -42,12 +42,8 @@ int runDraw(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
   if (!readDispatches(args, liveS, commands, err)) return 2;
 
   std::string lang;
-  if (!chooseLanguage(args.value("--lang"), lang, err)) return 2;
   i18n::Messages messages;
-  if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
-    err << error << '\n';
-    return 2;
-  }
+  if (!loadCommandMessages(args, lang, messages, err)) return 2;
   auto document = std::make_shared<Document>();
   if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), *document, err)) return 1;
 

@@ -180,13 +180,8 @@ int runLab(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   const ParsedArgs& args = parsed.args;
   if (args.positional.size() != 1) return usage(err);
   std::string lang;
-  if (!chooseLanguage(args.value("--lang"), lang, err)) return 2;
-
   i18n::Messages messages;
-  if (std::string error; !loadCatalogues(catalogueDir(args.value("--locales")), lang, messages, error)) {
-    err << error << '\n';
-    return 2;
-  }
+  if (!loadCommandMessages(args, lang, messages, err)) return 2;
   Document document;
   if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), document, err)) return 1;
 

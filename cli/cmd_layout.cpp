@@ -8,6 +8,7 @@
 #include "canvas/layout.h"
 #include "canvas/wire_route.h"
 #include "cli_io.h"
+#include "cli_project.h"
 #include "document/read_document.h"
 #include "json/json.h"
 
@@ -59,25 +60,13 @@ int runLayout(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     err << "Usage: tarvel layout FILE [--cabinets]\n";
     return 2;
   }
-  const FileRead file = readFileBounded(r.args.positional[0], kMaxDocumentFileBytes);
-  if (!file.ok) {
-    err << file.error << '\n';
-    return 1;
-  }
-  if (file.size > kMaxDocumentFileBytes) {
-    err << documentMessage("projects.files.tooLarge", Json::object(), MessageSource{}) << '\n';
-    return 1;
-  }
-  ReadResult read = readDocument(decodeUtf8Text(file.bytes));
-  if (!read.ok) {
-    err << read.error << '\n';
-    return 1;
-  }
+  Document document;
+  if (!readProjectFile(r.args.positional[0], MessageSource{}, document, err)) return 1;
   canvas::LayoutOptions options;
   options.placed = true;
   options.cabinets = r.args.has("--cabinets");
-  const canvas::Layout layout = canvas::layoutOf(read.document, options);
-  out << writeJson(layoutJson(read.document, layout), 2) << '\n';
+  const canvas::Layout layout = canvas::layoutOf(document, options);
+  out << writeJson(layoutJson(document, layout), 2) << '\n';
   return 0;
 }
 

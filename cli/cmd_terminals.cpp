@@ -8,6 +8,7 @@
 #include "args.h"
 #include "catalog/terminals.h"
 #include "cli_io.h"
+#include "cli_project.h"
 #include "document/read_document.h"
 #include "json/json.h"
 
@@ -136,21 +137,9 @@ int runTerminals(const std::vector<std::string>& argv, std::ostream& out, std::o
     err << "Usage: tarvel terminals FILE [--json]\n";
     return 2;
   }
-  const FileRead file = readFileBounded(r.args.positional[0], kMaxDocumentFileBytes);
-  if (!file.ok) {
-    err << file.error << '\n';
-    return 1;
-  }
-  if (file.size > kMaxDocumentFileBytes) {
-    err << documentMessage("projects.files.tooLarge", Json::object(), MessageSource{}) << '\n';
-    return 1;
-  }
-  ReadResult read = readDocument(decodeUtf8Text(file.bytes));
-  if (!read.ok) {
-    err << read.error << '\n';
-    return 1;
-  }
-  const Json result = report(read.document);
+  Document document;
+  if (!readProjectFile(r.args.positional[0], MessageSource{}, document, err)) return 1;
+  const Json result = report(document);
   if (r.args.has("--json")) {
     out << writeJson(result, 2) << '\n';
   } else {

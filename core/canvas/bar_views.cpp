@@ -68,7 +68,7 @@ std::string frameTitleFitted(const std::string& title, double width) {
 
 Group busView(const BusBox& box, const Document& /*document*/, const ViewContext& context) {
   const Busbar& bus = *box.bus;
-  Group g = viewGroup("bus:" + bus.id, Layer::Bars, box.x, box.y);
+  Group g = sceneGroup("bus:" + bus.id, Layer::Bars, box.x, box.y);
   g.data.emplace_back("bus-id", bus.id);
 
   const BarColours colours = barColours(bus.conductor);
@@ -132,7 +132,7 @@ std::optional<Group> combView(const Busbar& comb, const Document& document, cons
   const double barX = left - 5;
   const double barWidth = right - left + 10;
 
-  Group g = viewGroup("comb:" + comb.id, Layer::Combs, barX, barY);
+  Group g = sceneGroup("comb:" + comb.id, Layer::Combs, barX, barY);
   g.data.emplace_back("comb-id", comb.id);
   if (comb.group) g.data.emplace_back("comb-group", *comb.group);
 
@@ -201,7 +201,7 @@ Group frameView(const PanelFrame& frame, const Document& document, const ViewCon
   }
   const bool facade = panel.kind == "facade";
 
-  Group g = viewGroup("frame:" + frame.id, Layer::Frames, frame.x, frame.y);
+  Group g = sceneGroup("frame:" + frame.id, Layer::Frames, frame.x, frame.y);
 
   g.nodes.push_back(rect(0, 0, frame.width, frame.height, 8));
   g.nodes.back()

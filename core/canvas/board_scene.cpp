@@ -33,15 +33,6 @@ class LiveNets {
   std::unordered_map<std::string, bool> live_;
 };
 
-Group makeGroup(std::string id, Layer layer, double x, double y) {
-  Group g;
-  g.id = std::move(id);
-  g.layer = layer;
-  g.x = x;
-  g.y = y;
-  return g;
-}
-
 // Live current above a device: "{v} A" to one decimal.
 std::optional<Group> currentLabel(const Device& device, double x, double y, double width, double currentA,
                                   const i18n::Messages* messages) {
@@ -51,7 +42,7 @@ std::optional<Group> currentLabel(const Device& device, double x, double y, doub
   std::snprintf(buf, sizeof buf, "%.1f", shown);
   std::string value = buf;
   std::string label = messages ? messages->t("panel.units.a", Json{{"v", value}}) : value + " A";
-  Group g = makeGroup("label:" + device.id, Layer::Devices, x, y);
+  Group g = sceneGroup("label:" + device.id, Layer::Devices, x, y);
   Node t = text(width / 2, -4, label, 6, "middle", true);
   t.fill(token("accent")).cls("current-label");
   g.nodes.push_back(std::move(t));
@@ -67,7 +58,7 @@ void addWire(Scene& scene, std::vector<Group>& hits, const Wire& wire, const Lay
   const bool live = options.live != nullptr;
   const bool energised = live && nets.live(wire.from);
 
-  Group hit = makeGroup("wirehit:" + wire.id, Layer::WireHits, 0, 0);
+  Group hit = sceneGroup("wirehit:" + wire.id, Layer::WireHits, 0, 0);
   hit.data = {{"wire-id", wire.id}};
   Node hitPath = path(*d);
   hitPath.fill("none").stroke("transparent", 9).cls("wire-hit").ui();
@@ -75,7 +66,7 @@ void addWire(Scene& scene, std::vector<Group>& hits, const Wire& wire, const Lay
   hit.nodes.push_back(std::move(hitPath));
   hits.push_back(std::move(hit));
 
-  Group g = makeGroup("wire:" + wire.id, Layer::Wires, 0, 0);
+  Group g = sceneGroup("wire:" + wire.id, Layer::Wires, 0, 0);
   g.data = {{"wire-id", wire.id}};
   if (live) g.cls = energised ? "live" : "dead";
   Node root = group();
@@ -141,7 +132,7 @@ Scene buildScene(const Document& document, const Layout& layout, const SceneOpti
         live = deviceLive(document, d, *options.live);
         ctx.live = &*live;
       }
-      Group g = makeGroup("device:" + d.id, Layer::Devices, x, r.y);
+      Group g = sceneGroup("device:" + d.id, Layer::Devices, x, r.y);
       g.data = {{"device-id", d.id}};
       g.nodes.push_back(deviceFaceplate(d, ctx));
       if (options.edit) {
@@ -174,7 +165,7 @@ Scene buildScene(const Document& document, const Layout& layout, const SceneOpti
     for (const auto& [ref, p] : layout.terminals) {
       const std::string owner = ref.substr(0, ref.find(':'));
       auto [it, fresh] = byOwner.try_emplace(owner);
-      if (fresh) it->second = makeGroup("hits:" + owner, Layer::TerminalHits, 0, 0);
+      if (fresh) it->second = sceneGroup("hits:" + owner, Layer::TerminalHits, 0, 0);
       Node c = circle(p.x, p.y, 5.5);
       c.fill("transparent").cls("term-hit").set("data-ref", ref).title(ref).ui();
       it->second.nodes.push_back(std::move(c));

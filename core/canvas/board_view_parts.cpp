@@ -7,15 +7,6 @@
 
 namespace tarvel::canvas {
 
-Group viewGroup(std::string id, Layer layer, double x, double y) {
-  Group g;
-  g.id = std::move(id);
-  g.layer = layer;
-  g.x = x;
-  g.y = y;
-  return g;
-}
-
 FaceplateContext terminalContextOf(const ViewContext& context) {
   FaceplateContext f;
   f.messages = context.messages;

@@ -11,8 +11,6 @@
 
 namespace tarvel::canvas {
 
-// A view's root group, translated to its box.
-Group viewGroup(std::string id, Layer layer, double x, double y);
 
 // The faceplate context a view's terminals are drawn in (phase naming and colour style).
 FaceplateContext terminalContextOf(const ViewContext& context);

@@ -53,6 +53,14 @@ const Wire* wireOf(const Document& document, std::string_view id) {
   return nullptr;
 }
 
+// The two ends of a wire on the drawing, or none when a terminal has no point.
+std::optional<std::pair<WireEnd, WireEnd>> endsOf(const Layout& layout, const Wire& wire) {
+  auto from = layout.terminals.find(wire.from);
+  auto to = layout.terminals.find(wire.to);
+  if (from == layout.terminals.end() || to == layout.terminals.end()) return std::nullopt;
+  return wireEnds(from->second, to->second, wire);
+}
+
 Json railChangeJson(const RailChange& c) {
   return Json{{"changed", c.changed}, {"value", c.value}, {"command", commandJson(c.command)}};
 }
@@ -75,11 +83,9 @@ Json wirePreview(const Layout& layout, WireStyle style, const Json& args) {
 
 Json bendDrag(const Document& document, const Layout& layout, WireStyle style, const Json& args) {
   const Wire* wire = wireOf(document, textMember(args, "wireId"));
-  if (!wire) return nullptr;
-  auto from = layout.terminals.find(wire->from);
-  auto to = layout.terminals.find(wire->to);
-  if (from == layout.terminals.end() || to == layout.terminals.end()) return nullptr;
-  const auto [a, b] = wireEnds(from->second, to->second, *wire);
+  const auto ends = wire ? endsOf(layout, *wire) : std::nullopt;
+  if (!ends) return nullptr;
+  const auto& [a, b] = *ends;
   const int handle = static_cast<int>(num(args, "handle", -1));
   const BendDrag drag = startBendDrag(*wire, layout.terminals, style, handle, {num(args, "x"), num(args, "y")});
   const Pt at = snapBend({num(args, "px"), num(args, "py")}, a, b);
@@ -95,11 +101,9 @@ Json bendDrag(const Document& document, const Layout& layout, WireStyle style, c
 
 Json removeBend(const Document& document, const Layout& layout, WireStyle style, const Json& args) {
   const Wire* wire = wireOf(document, textMember(args, "wireId"));
-  if (!wire) return nullptr;
-  auto from = layout.terminals.find(wire->from);
-  auto to = layout.terminals.find(wire->to);
-  if (from == layout.terminals.end() || to == layout.terminals.end()) return nullptr;
-  const auto [a, b] = wireEnds(from->second, to->second, *wire);
+  const auto ends = wire ? endsOf(layout, *wire) : std::nullopt;
+  if (!ends) return nullptr;
+  const auto& [a, b] = *ends;
   std::vector<Pt> corners = bendHandles(*wire, layout.terminals, style);
   const int handle = static_cast<int>(num(args, "handle", -1));
   if (handle < 0 || handle >= static_cast<int>(corners.size())) return nullptr;

@@ -157,7 +157,7 @@ Node applianceRow(const Appliance& appliance, double y, double width, const View
 Group lineView(const LineBox& box, const Document& document, const ViewContext& context) {
   const Line& circuit = *box.line;
   const BoardViewTexts texts(context.messages);
-  Group g = viewGroup("line:" + circuit.id, Layer::Lines, box.x, box.y);
+  Group g = sceneGroup("line:" + circuit.id, Layer::Lines, box.x, box.y);
   g.data.emplace_back("line-id", circuit.id);
 
   const double width = box.width;

@@ -59,7 +59,7 @@ bool railCarriesCombGroupOnTop(const Rail& rail, const Document& document) {
 Group railView(const RailBox& box, const Document& document, const ViewContext& context) {
   const Rail& rail = *box.rail;
   const BoardViewTexts texts(context.messages);
-  Group g = viewGroup("rail:" + rail.id, Layer::Rails, box.x, box.y);
+  Group g = sceneGroup("rail:" + rail.id, Layer::Rails, box.x, box.y);
 
   const double width = box.width;
   const double lift = railCarriesCombGroupOnTop(rail, document) ? kRailTitleLift : 0;

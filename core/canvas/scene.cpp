@@ -202,6 +202,15 @@ bool Group::operator==(const Group& other) const {
   return true;
 }
 
+Group sceneGroup(std::string id, Layer layer, double x, double y) {
+  Group g;
+  g.id = std::move(id);
+  g.layer = layer;
+  g.x = x;
+  g.y = y;
+  return g;
+}
+
 std::string writeSvg(const Scene& scene) {
   MarkupOptions options{.interactive = false, .resolveTheme = true};
   std::string out;

@@ -90,6 +90,9 @@ struct Group {
   bool operator==(const Group& other) const;
 };
 
+// An empty group of a layer at a translate.
+Group sceneGroup(std::string id, Layer layer, double x, double y);
+
 // The whole drawing: groups by layer, then in document order within a layer.
 struct Scene {
   std::vector<Group> groups;

@@ -326,7 +326,7 @@ std::string sourceTitle(const Source& source, const i18n::Messages* messages) {
 Group sourceView(const SourceBox& box, const Document& /*document*/, const ViewContext& context) {
   const Source& source = *box.source;
   const BoardViewTexts texts(context.messages);
-  Group g = viewGroup("source:" + source.id, Layer::Sources, box.x, box.y);
+  Group g = sceneGroup("source:" + source.id, Layer::Sources, box.x, box.y);
   g.data.emplace_back("source-id", source.id);
 
   const double width = box.width;
