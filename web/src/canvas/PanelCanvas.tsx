@@ -145,7 +145,6 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   const layers = useMemo(
     () => (preview ? model.patched(preview) : model.layers()),
     // The model mutates in place; its version is what changes.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [model, preview, sceneVersion],
   );
 
@@ -186,7 +185,6 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
         { end: 'to', x: ends.to.x, y: ends.to.y, fixed: ends.from.ref, current: ends.to.ref },
       ],
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [board, mode, wireDrag, armed, selected, sceneVersion]);
 
   // Fit on mount, on every fit request, and when a new drawing arrives with nothing shown yet.
@@ -256,7 +254,6 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
       window.removeEventListener('keyup', up);
       window.removeEventListener('blur', blur);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   // A mode switch ends any gesture; unmounting removes its listeners.
