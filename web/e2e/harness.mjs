@@ -39,11 +39,13 @@ async function waitForHttp(url, child, ms = 30000) {
   }
 }
 
-/** Starts the product's service on a free port with a fresh data folder, serving web/dist. */
-export async function startService() {
+/**
+ * Starts the product's service on a free port with a fresh data folder, serving web/dist; `bin` is
+ * the service program (the native build's by default).
+ */
+export async function startService({ bin = join(repoDir, 'build', 'bin', 'tarvel-server') } = {}) {
   const port = await freePort();
   const data = mkdtempSync(join(tmpdir(), 'tarvel-e2e-'));
-  const bin = join(repoDir, 'build', 'bin', 'tarvel-server');
   const child = spawn(
     bin,
     [
