@@ -59,7 +59,8 @@ function instrument() {
   window.__bench = bench;
   // After the frame following now: the next animation frame, then the task after its rendering.
   const afterFrame = (done) =>
-    requestAnimationFrame((raf) => {
+    requestAnimationFrame(() => {
+      const raf = performance.now();
       const channel = new MessageChannel();
       channel.port1.onmessage = () => done(raf, performance.now());
       channel.port2.postMessage(0);
@@ -139,7 +140,8 @@ function mainThreadWork(traceBuffer, markPrefix) {
   if (marks.length === 0) return null;
   const { pid, tid } = marks[0];
   const tasks = events
-    .filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.name === 'RunTask' && e.dur > 0)
+    .filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.dur > 0)
+    .filter((e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask')
     .map((e) => ({ end: e.ts + e.dur, dur: e.dur / 1000 }));
   const stops = marks.filter((m) => m.pid === pid && m.tid === tid).sort((a, b) => a.ts - b.ts);
   // Each task counts for the last mark at or before its end.
@@ -160,7 +162,7 @@ function mainThreadWork(traceBuffer, markPrefix) {
 
 // ---- the run ----
 
-const service = await startService({ bin: server });
+const service = await startService({ bin: server, logs: 'ignore' });
 const chrome = await launchBrowser();
 const rows = [];
 try {
@@ -175,7 +177,8 @@ try {
 
   const t0 = Date.now();
   await page.goto(`${service.url}/?lang=en`);
-  await page.getByTestId('open-file').waitFor();
+  // The open page shows once the core has loaded.
+  await page.getByTestId('new-project').waitFor();
   const startMs = Date.now() - t0;
   await page.getByTestId('open-file').setInputFiles(boardPath);
   await page.getByTestId('board-page').waitFor();
@@ -185,22 +188,30 @@ try {
   rows.push(['page start (navigation → open page ready)', ms(startMs), '', '']);
   rows.push(['open → first paint of the board', ms(firstPaint.painted), '< 1000 ms', `${groups} groups`]);
 
-  // Zoom in on the last device until a module is a comfortable 24 px wide.
+  // The fitted view of this wide board shows its row of lines; bring the last device to the middle
+  // of the canvas (a wheel pans) and zoom in on it (Ctrl+wheel) until a module is 24 px wide.
   const lastDevice = await page.evaluate(() => {
     const all = document.querySelectorAll('.layer-devices [data-group^="device:"]');
     return all[all.length - 1].getAttribute('data-device-id');
   });
   const device = page.locator(`[data-group="device:${lastDevice}"]`);
-  await page.waitForTimeout(300);
-  for (let i = 0; i < 20; i++) {
+  const canvas = await page.getByTestId('panel-canvas').boundingBox();
+  const middle = { x: canvas.x + canvas.width / 2, y: canvas.y + canvas.height / 2 };
+  async function centreDevice() {
     const b = await device.boundingBox();
-    if (b.width >= 24) break;
-    await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
+    await page.mouse.move(middle.x, middle.y);
+    await page.mouse.wheel(b.x + b.width / 2 - middle.x, b.y + b.height / 2 - middle.y);
+    await page.waitForTimeout(50);
+  }
+  for (let i = 0; i < 20; i++) {
+    await centreDevice();
+    if ((await device.boundingBox()).width >= 24) break;
     await page.keyboard.down('Control');
     await page.mouse.wheel(0, -120);
     await page.keyboard.up('Control');
     await page.waitForTimeout(50);
   }
+  await centreDevice();
   const module = (await device.boundingBox()).width;
 
   const pace = () => page.waitForTimeout(40);
