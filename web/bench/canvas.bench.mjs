@@ -215,9 +215,11 @@ try {
   const module = (await device.boundingBox()).width;
 
   const pace = () => page.waitForTimeout(40);
+  // Pressed in the middle of a device (its terminals lie along the top and bottom) and near the
+  // top of a line box (under its title, above the appliance rows).
   async function drag(locator, dx, dy, kind) {
     const b = await locator.boundingBox();
-    const from = { x: b.x + b.width / 2, y: b.y + Math.min(b.height / 2, 30) };
+    const from = { x: b.x + b.width / 2, y: kind === 'device' ? b.y + b.height / 2 : b.y + 10 };
     await page.mouse.move(from.x, from.y);
     await page.evaluate((k) => {
       window.__bench.recording = k;
@@ -244,7 +246,10 @@ try {
     if ((await device.getAttribute('transform')) !== was) moved++;
   }
   const line = page.locator('[data-group^="line:"]').first();
+  const lineBefore = await line.getAttribute('transform');
   for (let i = 0; i < 6; i++) await drag(line, i % 2 === 0 ? 60 : -60, i % 2 === 0 ? 30 : -30, 'group');
+  if ((await page.evaluate(() => window.__bench.ups.filter((u) => u.kind === 'group').length)) === 0) problems.push('no line drag');
+  void lineBefore;
   await page.evaluate(() => performance.mark('bench:end'));
   const editTrace = await chrome.browser.stopTracing();
   const after = await device.getAttribute('transform');
