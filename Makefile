@@ -57,7 +57,7 @@ fuzz: setup
 run: setup
 	@./scripts/run.sh
 
-bench: setup wasm
+bench: setup web
 	@[ -f build-release/build.ninja ] || cmake --preset release >/dev/null
 	@cmake --build build-release -j $(JOBS)
 	@./scripts/bench.sh

@@ -18,17 +18,49 @@ std::string_view layerName(Layer layer) {
 
 std::string number(double value) {
   if (!std::isfinite(value)) return "0";
-  double r = std::round(value * 100) / 100;
-  if (r == 0) return "0";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", r);
-  std::string s(buf);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
+  const double hundredths = std::round(value * 100);
+  if (hundredths == 0) return "0";
+  // Every coordinate of every drawing goes through here: the whole number of hundredths is written
+  // with integer digits rather than through printf, which costs a third of a board drawing. Beyond
+  // 1e15 hundredths a double no longer holds every whole number, and printf writes those.
+  if (std::fabs(hundredths) >= 1e15) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.2f", hundredths / 100);
+    std::string s(buf);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+  auto whole = static_cast<long long>(std::fabs(hundredths));
+  const int cents = static_cast<int>(whole % 100);
+  whole /= 100;
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  if (cents != 0) {
+    if (cents % 10 != 0) *--p = static_cast<char>('0' + cents % 10);
+    *--p = static_cast<char>('0' + cents / 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (hundredths < 0) *--p = '-';
+  return std::string(p, end);
 }
 
-Node& Node::set(std::string_view name, double value) { return set(name, std::string_view(number(value))); }
+Node& Node::set(std::string_view name, double value) {
+  std::string text = number(value);
+  for (auto& [k, v] : attrs) {
+    if (k == name) {
+      v = std::move(text);
+      return *this;
+    }
+  }
+  attrs.emplace_back(std::string(name), std::move(text));
+  return *this;
+}
 
 Node& Node::set(std::string_view name, std::string_view value) {
   for (auto& [k, v] : attrs) {

@@ -39,11 +39,13 @@ async function waitForHttp(url, child, ms = 30000) {
   }
 }
 
-/** Starts the product's service on a free port with a fresh data folder, serving web/dist. */
-export async function startService() {
+/**
+ * Starts the product's service on a free port with a fresh data folder, serving web/dist; `bin` is
+ * the service program (the native build's by default), `logs` where its log lines go.
+ */
+export async function startService({ bin = join(repoDir, 'build', 'bin', 'tarvel-server'), logs = 'inherit' } = {}) {
   const port = await freePort();
   const data = mkdtempSync(join(tmpdir(), 'tarvel-e2e-'));
-  const bin = join(repoDir, 'build', 'bin', 'tarvel-server');
   const child = spawn(
     bin,
     [
@@ -53,7 +55,7 @@ export async function startService() {
       '--mail-dir', join(data, 'mail'),
       '--web-root', join(webDir, 'dist'),
     ],
-    { stdio: ['ignore', 'ignore', 'inherit'] },
+    { stdio: ['ignore', 'ignore', logs] },
   );
   const url = `http://127.0.0.1:${port}`;
   await waitForHttp(`${url}/version.json`, child);

@@ -18,7 +18,9 @@ Group groupOf(std::string id, double x, double y, std::vector<Node> nodes) {
 
 TEST(SceneMarkup, NumbersAreRoundedToHundredthsWithoutTrailingZeros) {
   const std::pair<double, const char*> cases[] = {
-      {12.5, "12.5"}, {12.504, "12.5"}, {-0.001, "0"}, {3, "3"}, {0.125, "0.13"}, {-7.25, "-7.25"}, {1e308 * 10, "0"}};
+      {12.5, "12.5"}, {12.504, "12.5"}, {-0.001, "0"}, {3, "3"}, {0.125, "0.13"}, {-7.25, "-7.25"}, {1e308 * 10, "0"},
+      {0.05, "0.05"}, {-0.05, "-0.05"}, {0.1, "0.1"}, {-0.004, "0"}, {-0.005, "-0.01"}, {100.995, "101"},
+      {1.2e6, "1200000"}, {1e13 + 0.5, "10000000000000.5"}, {-2e20, "-200000000000000000000"}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(number(value), expected) << value;
 }
 
