@@ -39,6 +39,34 @@ async function handlerUnderTest() {
 }
 
 describe('engine worker handler', () => {
+  it('with looks on posts the board drawing that changed instead of whole snapshots, and a click switches', async () => {
+    const { handler, posted } = await handlerUnderTest();
+    handler.onMessage({ type: 'load', doc: kettleBoard(), options: {} });
+    posted.length = 0;
+    handler.onMessage({ type: 'looks', on: true, wireStyle: 'orthogonal', locale: 'en' });
+    const first = posted.filter((a) => a.type === 'looks');
+    expect(first).toHaveLength(1);
+    expect(first[0]).toMatchObject({ reset: true });
+    const groups = (first[0] as { groups: { id: string; cls?: string }[] }).groups;
+    expect(groups.some((g) => g.id === 'device:qf1')).toBe(true);
+
+    posted.length = 0;
+    handler.onMessage({ type: 'click', click: { kind: 'device', id: 'qf1' } });
+    expect(posted.some((a) => a.type === 'snapshot')).toBe(false);
+    const looks = posted.filter((a) => a.type === 'looks') as { reset: boolean; groups: { id: string }[] }[];
+    expect(looks.length).toBeGreaterThan(0);
+    expect(looks[0].reset).toBe(false);
+    expect(looks[0].groups.map((g) => g.id)).toContain('device:qf1');
+    expect(posted).toContainEqual({ type: 'startState', map: 'devices', id: 'qf1', value: 'off' });
+
+    // Asked for, snapshots come too.
+    handler.onMessage({ type: 'looks', on: true, wireStyle: 'orthogonal', locale: 'en', snapshots: true });
+    posted.length = 0;
+    handler.onMessage({ type: 'dispatch', command: { type: 'device.toggle', target: 'qf1' } });
+    expect(posted.some((a) => a.type === 'snapshot')).toBe(true);
+    handler.dispose();
+  });
+
   it('answers a load with the solved network', async () => {
     const { handler, posted } = await handlerUnderTest();
     handler.onMessage({ type: 'load', doc: kettleBoard(), options: {} });

@@ -18,8 +18,11 @@ export interface EngineConnection {
   pause(): void;
   /** Adds a listener for every snapshot; returns the function that removes it. */
   onSnapshot(listener: SnapshotListener): () => void;
-  /** Asks for the board's live looks after every snapshot (worded in `locale`), or stops them. */
-  setLooks(on: boolean, wireStyle: string, locale: string): void;
+  /**
+   * Asks for the board's live looks after every snapshot (worded in `locale`), or stops them. While
+   * looks are on, snapshots reach onSnapshot only with `snapshots`.
+   */
+  setLooks(on: boolean, wireStyle: string, locale: string, snapshots?: boolean): void;
   /** Adds a listener for the live looks; returns the function that removes it. */
   onLooks(listener: LooksListener): () => void;
   /** A click on the board in Live; what it switches may come back as a start state to remember. */
@@ -80,8 +83,8 @@ abstract class ListeningClient implements EngineConnection {
       this.listeners.delete(listener);
     };
   }
-  setLooks(on: boolean, wireStyle: string, locale: string): void {
-    this.send({ type: 'looks', on, wireStyle, locale });
+  setLooks(on: boolean, wireStyle: string, locale: string, snapshots?: boolean): void {
+    this.send({ type: 'looks', on, wireStyle, locale, snapshots });
   }
   onLooks(listener: LooksListener): () => void {
     this.looksListeners.add(listener);

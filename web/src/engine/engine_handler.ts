@@ -32,9 +32,15 @@ export function createEngineHandler(
   timers: Timers = realTimers,
 ): EngineHandler {
   let timer: unknown = null;
+  // With live looks on, the page draws from the looks: whole snapshots (large on a big board, and
+  // copied onto the page's thread) are posted only when it asks for them too.
+  let postSnapshots = true;
 
   const deliver = (answers: string) => {
-    for (const answer of JSON.parse(answers) as EngineAnswer[]) post(answer);
+    for (const answer of JSON.parse(answers) as EngineAnswer[]) {
+      if (answer.type === 'snapshot' && !postSnapshots) continue;
+      post(answer);
+    }
   };
 
   const step = () => {
@@ -65,6 +71,7 @@ export function createEngineHandler(
         }
         if (message.type === 'looks') {
           const looks = message as Extract<EngineRequest, { type: 'looks' }>;
+          postSnapshots = looks.snapshots ?? !looks.on;
           deliver(engine.setLooks(looks.on, looks.wireStyle));
           return;
         }

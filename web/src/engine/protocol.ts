@@ -22,8 +22,11 @@ export interface LoadOptions {
 
 export type EngineRequest =
   | { type: 'load'; doc: unknown; options: LoadOptions }
-  /** Live looks of the board drawing after every snapshot, worded in `locale`. */
-  | { type: 'looks'; on: boolean; wireStyle: string; locale: string }
+  /**
+   * Live looks of the board drawing after every snapshot, worded in `locale`. While they are on,
+   * whole snapshots are posted only with `snapshots: true`.
+   */
+  | { type: 'looks'; on: boolean; wireStyle: string; locale: string; snapshots?: boolean }
   /** A click on the board in Live: the engine turns it into its commands where the snapshot lives. */
   | { type: 'click'; click: LiveClick }
   | { type: 'dispatch'; command: EngineCommand }
