@@ -52,16 +52,22 @@ const paletteFoldedKey = 'tarvel.palette.folded';
 /** A folded side panel leaves a strip this wide with its unfold button. */
 const foldedStrip = 52;
 
-/** The palette's width in the wide layout: narrower in windows up to 1100 px. */
+/**
+ * The palette's width in the wide layout (narrower in windows up to 1100 px), or 0 in a compact
+ * window (at most 720 px), which has no side panels.
+ */
 function usePaletteWidth(): number {
-  const narrow = () => (globalThis.innerWidth ?? 1400) <= 1100;
-  const [isNarrow, setNarrow] = useState(narrow);
+  const width = () => {
+    const w = globalThis.innerWidth ?? 1400;
+    return w <= 720 ? 0 : w <= 1100 ? 260 : 300;
+  };
+  const [value, setValue] = useState(width);
   useEffect(() => {
-    const onResize = () => setNarrow(narrow());
+    const onResize = () => setValue(width());
     window.addEventListener('resize', onResize);
     return () => window.removeEventListener('resize', onResize);
   }, []);
-  return isNarrow ? 260 : 300;
+  return value;
 }
 
 const tools: { tool: Tool; key: string; label: string }[] = [
@@ -104,8 +110,14 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
     writePreference(paletteFoldedKey, String(folded));
   }, []);
   const paletteWidth = usePaletteWidth();
+  const compactRef = useRef(false);
   // The palette lies over the canvas's left side: the fit keeps the drawing clear of it.
-  const insets = useMemo(() => ({ left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: 0 }), [paletteFolded, paletteWidth]);
+  const compact = paletteWidth === 0;
+  compactRef.current = compact;
+  const insets = useMemo(
+    () => (compact ? { left: 0, right: 0 } : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: 0 }),
+    [compact, paletteFolded, paletteWidth],
+  );
   const engine = useRef<EngineConnection | null>(null);
   const name = useMemo(() => (JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name, [board]);
 
@@ -186,7 +198,7 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
       } else if ((e.ctrlKey || e.metaKey) && k === 'y') {
         e.preventDefault();
         redo();
-      } else if (!e.ctrlKey && !e.metaKey && !e.altKey && (e.key === '[' || e.code === 'BracketLeft')) {
+      } else if (!e.ctrlKey && !e.metaKey && !e.altKey && (e.key === '[' || e.code === 'BracketLeft') && !compactRef.current) {
         // The physical key too, for keyboard layouts where it types a letter.
         e.preventDefault();
         setPaletteFolded((folded) => {
@@ -284,8 +296,8 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
       </header>
       <div className="stage" style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
-        <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />
-        {paletteFolded && (
+        {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
+        {!compact && paletteFolded && (
           <button
             type="button"
             className="palette-unfold"
