@@ -125,18 +125,13 @@ Json dropJson(const Drop& d) {
               {"command", commandJson(d.command)}};
 }
 
-constexpr std::string_view kBlockPrefix = "block:";
-
 std::optional<editing::Block> blockOf(const editing::CommandContext& context, std::string_view item) {
-  if (item.rfind(kBlockPrefix, 0) != 0) return std::nullopt;
+  if (item.rfind(editing::kPaletteBlockPrefix, 0) != 0) return std::nullopt;
   for (editing::Block& b : editing::builtinBlocks(context.texts)) {
-    if (b.id == item.substr(kBlockPrefix.size())) return std::move(b);
+    if (b.id == item.substr(editing::kPaletteBlockPrefix.size())) return std::move(b);
   }
   return std::nullopt;
 }
-
-// Catalog entries name a power station "station"; the source type is power_station.
-bool isSourceEntry(std::string_view kind) { return kind == "station" || isSourceType(kind); }
 
 const Device* deviceOf(const Document& document, std::string_view id) {
   for (const Rail& r : document.panel.rails) {
@@ -194,7 +189,7 @@ Json dropCall(const Document& document, const Layout& layout, const editing::Com
   }
   if (entry->kind == "appliance") return dropJson(dropAppliance(document, layout, itemArg, x, y));
   if (entry->kind == "comb") return dropJson(dropComb(document, layout, *entry, itemArg, x, y));
-  if (entry->kind == "busbar" || isSourceEntry(entry->kind)) {
+  if (entry->kind == "busbar" || isSourceEntryKind(entry->kind)) {
     const Json& size = args.contains("size") ? args["size"] : Json::object();
     return dropJson(dropBox(entry->kind == "busbar" ? "busbar" : "source", itemArg,
                             {num(size, "width", 144), num(size, "height", 56)}, x, y));

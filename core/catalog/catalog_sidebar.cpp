@@ -145,13 +145,19 @@ std::string poleText(const CatalogEntry& e, const i18n::Messages& m) {
   return text + (poles.empty() ? "2P" : poles);
 }
 
-std::string modulesText(const CatalogEntry& e, const i18n::Messages& m) {
-  double width = 1;
-  if (auto spec = recordFromJson<DeviceSpec>(e.spec)) width = moduleWidth(*spec);
+// Modules a rail device's settings take (1 when they cannot be read).
+double sidebarSpecWidth(const Json& spec) {
+  if (auto read = recordFromJson<DeviceSpec>(spec)) return moduleWidth(*read);
+  return 1;
+}
+
+std::string modulesCountText(double width, const i18n::Messages& m) {
   Json params = Json::object();
   params["n"] = decimal(m, width, 2);
   return catalogText(m, "catalog.meta.modules", "{n} mod", params);
 }
+
+std::string modulesText(const CatalogEntry& e, const i18n::Messages& m) { return modulesCountText(sidebarSpecWidth(e.spec), m); }
 
 constexpr std::string_view kDot = " · ";
 
@@ -350,6 +356,16 @@ std::vector<CatalogGroup> catalogSidebarGroups(const Catalog& catalog, const Cat
   return groups;
 }
 
+std::string catalogItemHint(const CatalogListItem& item, const i18n::Messages& messages) {
+  const CatalogEntry& e = *item.entry;
+  const char* key = nullptr;
+  if (isRailDeviceEntry(e)) key = item.familySize > 1 ? "catalog.hints.family" : "catalog.hints.rail";
+  else if (e.kind == "appliance") key = "catalog.hints.appliance";
+  else if (e.kind == "comb") key = "catalog.hints.comb";
+  else if (e.kind == "busbar" || isSourceEntryKind(e.kind)) key = "catalog.hints.canvas";
+  return key ? messageIfPresent(messages, key) : std::string();
+}
+
 Json catalogListItemJson(const CatalogListItem& item, const i18n::Messages& messages) {
   const CatalogEntry& e = *item.entry;
   Json out = Json::object();
@@ -358,6 +374,8 @@ Json catalogListItemJson(const CatalogListItem& item, const i18n::Messages& mess
   out["name"] = displayName(e, messages.locale());
   out["short"] = catalogShortLabel(e, messages);
   out["meta"] = catalogMetaLine(e, messages);
+  out["rail"] = isRailDeviceEntry(e);
+  out["hint"] = catalogItemHint(item, messages);
   if (item.familySize > 1) out["family"] = static_cast<double>(item.familySize);
   return out;
 }
@@ -374,6 +392,111 @@ Json catalogGroupsJson(const std::vector<CatalogGroup>& groups, const i18n::Mess
     out.push_back(std::move(group));
   }
   return out;
+}
+
+std::vector<PaletteBlock> paletteBlocksFromJson(const Json& list) {
+  std::vector<PaletteBlock> blocks;
+  if (!list.is_array()) return blocks;
+  auto text = [](const Json& o, const char* key) {
+    const auto it = o.find(key);
+    return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  for (const Json& b : list) {
+    if (!b.is_object()) continue;
+    PaletteBlock block;
+    block.id = text(b, "id");
+    block.name = text(b, "name");
+    block.description = text(b, "description");
+    const auto parts = b.find("parts");
+    if (block.id.empty() || block.name.empty() || parts == b.end() || !parts->is_array() || parts->empty()) continue;
+    bool partsOk = true;
+    for (const Json& p : *parts) {
+      if (!p.is_string()) partsOk = false;
+      else block.parts.push_back(p.get<std::string>());
+    }
+    if (!partsOk) continue;
+    if (const auto settings = b.find("settings"); settings != b.end() && settings->is_array()) {
+      for (const Json& one : *settings) {
+        const auto spec = one.is_object() ? one.find("spec") : one.end();
+        block.specs.push_back(one.is_object() && spec != one.end() ? *spec : Json());
+      }
+    }
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+namespace {
+
+Json paletteGroupJson(std::string_view id, const i18n::Messages& m, Json items) {
+  Json group = Json::object();
+  group["id"] = std::string(id);
+  group["title"] = catalogText(m, "catalog.categories." + std::string(id), id);
+  group["items"] = std::move(items);
+  return group;
+}
+
+// A block's item, or none when one of its parts is not a rail device of the catalog (it could not
+// be placed).
+std::optional<Json> paletteBlockJson(const Catalog& catalog, const PaletteBlock& block, const i18n::Messages& m) {
+  double width = 0;
+  for (std::size_t i = 0; i < block.parts.size(); ++i) {
+    const CatalogEntry* e = catalog.find(block.parts[i]);
+    if (!e || !isRailDeviceEntry(*e)) return std::nullopt;
+    const bool ownSpec = i < block.specs.size() && block.specs[i].is_object();
+    width += sidebarSpecWidth(ownSpec ? block.specs[i] : e->spec);
+  }
+  Json out = Json::object();
+  out["slug"] = "block:" + block.id;
+  out["kind"] = "block";
+  out["name"] = block.name;
+  out["description"] = block.description;
+  out["short"] = "";
+  out["meta"] = modulesCountText(width, m);
+  out["modules"] = width;
+  out["parts"] = block.parts;
+  out["rail"] = false;
+  out["hint"] = messageIfPresent(m, "catalog.hints.block");
+  return out;
+}
+
+}  // namespace
+
+Json catalogPaletteJson(const Catalog& catalog, const std::vector<CatalogEntry>& own, const CatalogPaletteQuery& query,
+                        const i18n::Messages& messages) {
+  const std::string q = normalizeSearchText(query.search);
+  Json groups = Json::array();
+
+  std::vector<std::string_view> starred;
+  Json favorites = Json::array();
+  for (const std::string& slug : query.favorites) {
+    if (std::find(starred.begin(), starred.end(), slug) != starred.end()) continue;
+    starred.push_back(slug);
+    const CatalogEntry* e = findEntry(catalog, own, slug);  // one that left the catalog is not shown
+    if (e && catalogEntryMatches(*e, q, messages)) favorites.push_back(catalogListItemJson({e, 1}, messages));
+  }
+  if (!favorites.empty()) groups.push_back(paletteGroupJson("favorites", messages, std::move(favorites)));
+
+  if (q.empty()) {
+    Json popular = Json::array();
+    for (std::string_view slug : kPopularSlugs) {
+      if (std::find(starred.begin(), starred.end(), slug) != starred.end()) continue;
+      if (const CatalogEntry* e = catalog.find(slug)) popular.push_back(catalogListItemJson({e, 1}, messages));
+    }
+    if (!popular.empty()) groups.push_back(paletteGroupJson("popular", messages, std::move(popular)));
+  }
+
+  Json blocks = Json::array();
+  for (const PaletteBlock& b : query.blocks) {
+    if (!searchTextContains(b.name, q) && !searchTextContains(b.description, q)) continue;
+    if (auto item = paletteBlockJson(catalog, b, messages)) blocks.push_back(std::move(*item));
+  }
+  if (!blocks.empty()) groups.push_back(paletteGroupJson("blocks", messages, std::move(blocks)));
+
+  CatalogSidebarQuery sidebar;
+  sidebar.search = query.search;
+  for (Json& g : catalogGroupsJson(catalogSidebarGroups(catalog, sidebar, messages), messages)) groups.push_back(std::move(g));
+  return groups;
 }
 
 }  // namespace tarvel

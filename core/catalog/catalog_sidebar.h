@@ -77,10 +77,51 @@ struct CatalogSidebarQuery {
 std::vector<CatalogGroup> catalogSidebarGroups(const Catalog& catalog, const CatalogSidebarQuery& query,
                                                const i18n::Messages& messages);
 
-// An item for the interface: slug, kind, name, short label, meta line, and `family` (the number of
-// entries it stands for) when it represents a family.
+// The tooltip hint of an item by what it is and how it is added: a family representative, another
+// rail device, an appliance, a comb, a terminal bar or source (the canvas); empty for other kinds.
+std::string catalogItemHint(const CatalogListItem& item, const i18n::Messages& messages);
+
+// An item for the interface: slug, kind, name, short label, meta line, `rail` (a rail device: its
+// thumbnail is its faceplate), hint, and `family` (the number of entries it stands for) when it
+// represents a family.
 Json catalogListItemJson(const CatalogListItem& item, const i18n::Messages& messages);
 // Groups as JSON: [{id, title, items: [...]}].
 Json catalogGroupsJson(const std::vector<CatalogGroup>& groups, const i18n::Messages& messages);
+
+// ---- the component palette ----
+
+// Shown while the search is empty, after the favourites and without them.
+inline constexpr std::array<std::string_view, 9> kPopularSlugs = {
+    "breaker.b16.1p", "breaker.c16.1p", "breaker.b10.1p", "breaker.c40.2p", "rcd.40a.30ma",
+    "rcbo.c16.30ma",  "relay.voltage.40a", "spd.t2.1pn.40ka", "meter.1p.63a"};
+
+// A ready block as the palette lists it: its parts are catalog slugs, left to right, each with the
+// settings that replace its catalog ones (null where none).
+struct PaletteBlock {
+  std::string id;
+  std::string name;
+  std::string description;
+  std::vector<std::string> parts;
+  std::vector<Json> specs;  // parallel to parts, may be shorter
+};
+
+// Blocks given in the shape the place-block command reads ([{id, name, description, parts,
+// settings?}]); entries without an id, a name or a list of part slugs are skipped.
+std::vector<PaletteBlock> paletteBlocksFromJson(const Json& list);
+
+struct CatalogPaletteQuery {
+  std::string search;                  // as typed
+  std::vector<std::string> favorites;  // slugs, in the order they were starred
+  std::vector<PaletteBlock> blocks;
+};
+
+// The palette's groups, top to bottom: favourites (those still in the catalog that match the
+// search), popular (search empty, without favourites), ready blocks whose name or description
+// contains the search (only blocks whose parts are all rail devices of the catalog), then the
+// catalog's groups. Empty groups are left out. As JSON: [{id, title, items}], items as
+// catalogListItemJson plus, for blocks, {slug: "block:<id>", kind: "block", description, parts,
+// modules}. `own` are the user's own appliances, which favourites may name.
+Json catalogPaletteJson(const Catalog& catalog, const std::vector<CatalogEntry>& own, const CatalogPaletteQuery& query,
+                        const i18n::Messages& messages);
 
 }  // namespace tarvel

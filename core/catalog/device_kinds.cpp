@@ -76,6 +76,8 @@ bool isSourceType(std::string_view type) {
   return std::any_of(kSourceTypes.begin(), kSourceTypes.end(), [&](const auto& t) { return t.type == type; });
 }
 
+bool isSourceEntryKind(std::string_view kind) { return kind == "station" || isSourceType(kind); }
+
 std::string_view sourceIdPrefix(std::string_view type) {
   for (const auto& t : kSourceTypes) {
     if (t.type == type) return t.idPrefix;

@@ -36,6 +36,9 @@ struct SourceTypeInfo {
 };
 const std::array<SourceTypeInfo, 8>& sourceTypes();
 bool isSourceType(std::string_view type);
+// Whether a catalog entry of `kind` is a source: catalog entries name a power station "station",
+// whose source type is power_station; the other source kinds are their types.
+bool isSourceEntryKind(std::string_view kind);
 // grid → "grid" (then grid2…), battery → "bat", inverter → "inv", solar → "pv", pv_inverter → "mi",
 // stabilizer → "avr", generator → "gen", power_station → "eco".
 std::string_view sourceIdPrefix(std::string_view type);

@@ -52,6 +52,9 @@ struct Block {
   std::vector<BlockComb> combs;
 };
 
+// Palette items (drags, double clicks) that stand for a block are named "block:" and the block id.
+inline constexpr std::string_view kPaletteBlockPrefix = "block:";
+
 // The built-in blocks with their names and descriptions in the interface language.
 std::vector<Block> builtinBlocks(const CommandTexts& texts);
 std::optional<Block> builtinBlock(const CommandTexts& texts, std::string_view id);

@@ -6,6 +6,7 @@
 #include "document/write_document.h"
 #include "editing/block_commands.h"
 #include "editing/comb_commands.h"
+#include "editing/quick_add.h"
 
 namespace tarvel::editing {
 namespace {
@@ -88,6 +89,26 @@ Json Session::apply(std::string_view name, const Json& args) {
   }
   out["changed"] = changed;
   out["version"] = store_.version();
+  return out;
+}
+
+Json Session::quickAdd(std::string_view slug, const Json& selection) {
+  const DocumentPtr before = store_.documentPtr();
+  const QuickAdd q = editing::quickAdd(*before, slug, selection, context_);
+  if (q.command.empty() && !store_.locked()) {
+    Json out = {{"ok", false}};
+    store_.setLastError(q.refusal.reason);
+    putRefusal(out, q.refusal);
+    out["changed"] = false;
+    out["version"] = store_.version();
+    return out;
+  }
+  Json out = apply(q.command, q.args);  // on a locked project the lock answers, whatever the command
+  if (out.value("changed", false)) {
+    if (const auto placed = placedDevices(*before, store_.document())) {
+      out["placed"] = {{"ids", placed->ids}, {"railId", placed->railId}, {"rail", placed->railLabel}};
+    }
+  }
   return out;
 }
 

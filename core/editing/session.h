@@ -42,6 +42,11 @@ class Session {
   // Runs a command: {ok, reason?, key?, params?, changed, version, id?}. `id` is the element the
   // command created, when it creates one. Unknown names and bad arguments are refusals too.
   Json apply(std::string_view name, const Json& args);
+  // Adds a palette item as a double click or a tap does (quick_add.h): runs the command the item
+  // asks for, as one undo step. Answers as apply does, plus `placed`: {ids, railId, rail} (the rail's
+  // name or id) when devices landed on a rail. A refusal before any command (no room, no circuit…)
+  // has the catalog.errors key.
+  Json quickAdd(std::string_view slug, const Json& selection);
   // The same without running it (to grey out actions, preview targets): {ok, reason?, key?,
   // params?, label?}.
   Json check(std::string_view name, const Json& args) const;

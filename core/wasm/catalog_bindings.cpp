@@ -92,6 +92,16 @@ std::string catalogSetOwnAppliances(const std::string& recordsJson) {
   return writeJson(out);
 }
 
+// The user's own appliances whose names contain the search: a group of their own above the catalog's.
+Json ownAppliancesMatching(const CatalogState& s, const std::string& search, const i18n::Messages& messages) {
+  const std::string normalized = normalizeSearchText(search);
+  Json mine = Json::array();
+  for (const auto& e : s.own) {
+    if (searchTextContains(e.name, normalized)) mine.push_back(catalogListItemJson({&e, 1}, messages));
+  }
+  return mine;
+}
+
 std::string catalogSidebar(const std::string& queryJson) {
   const Json q = parseOr(queryJson, Json::object());
   if (!q.is_object()) return failure("the query must be an object");
@@ -105,14 +115,30 @@ std::string catalogSidebar(const std::string& queryJson) {
   Json out = Json::object();
   out["ok"] = true;
   out["groups"] = catalogGroupsJson(catalogSidebarGroups(s.catalog, query, messages), messages);
-  // The user's own appliances form a group of their own above the catalog's; the search matches
-  // their names.
-  const std::string normalized = normalizeSearchText(query.search);
-  Json mine = Json::array();
-  for (const auto& e : s.own) {
-    if (searchTextContains(e.name, normalized)) mine.push_back(catalogListItemJson({&e, 1}, messages));
+  out["mine"] = ownAppliancesMatching(s, query.search, messages);
+  return writeJson(out);
+}
+
+// The component palette: {ok, groups, mine} for {search, favorites: [slug], blocks: the session's
+// blocks()}; groups in the palette's order (favourites, popular, ready blocks, the catalog's).
+std::string catalogPalette(const std::string& queryJson) {
+  const Json q = parseOr(queryJson, Json::object());
+  if (!q.is_object()) return failure("the query must be an object");
+  CatalogState& s = state();
+  const i18n::Messages& messages = wasm::pageMessages();
+  CatalogPaletteQuery query;
+  query.search = stringOr(q, "search", "");
+  if (const auto favorites = q.find("favorites"); favorites != q.end() && favorites->is_array()) {
+    for (const Json& slug : *favorites) {
+      if (slug.is_string()) query.favorites.push_back(slug.get<std::string>());
+    }
   }
-  out["mine"] = std::move(mine);
+  if (const auto blocks = q.find("blocks"); blocks != q.end()) query.blocks = paletteBlocksFromJson(*blocks);
+
+  Json out = Json::object();
+  out["ok"] = true;
+  out["groups"] = catalogPaletteJson(s.catalog, s.own, query, messages);
+  out["mine"] = ownAppliancesMatching(s, query.search, messages);
   return writeJson(out);
 }
 
@@ -234,6 +260,7 @@ EMSCRIPTEN_BINDINGS(tarvel_catalog) {
   emscripten::function("catalogApplyOverlay", &catalogApplyOverlay);
   emscripten::function("catalogSetOwnAppliances", &catalogSetOwnAppliances);
   emscripten::function("catalogSidebar", &catalogSidebar);
+  emscripten::function("catalogPalette", &catalogPalette);
   emscripten::function("catalogEntry", &catalogEntry);
   emscripten::function("catalogSlugWithSpec", &catalogSlugWithSpec);
   emscripten::function("catalogOffer", &catalogOffer);

@@ -42,6 +42,14 @@ class SessionHandle {
     return writeJson(session_.check(name, argsOf(argsJson)));
   }
 
+  // Adds a palette item as a double click or a tap does, as one undo step: apply's answer plus
+  // `placed` {ids, railId, rail} when devices landed on a rail. `selectionJson` is the page's
+  // selection, [{id, kind}].
+  std::string quickAdd(const std::string& slug, const std::string& selectionJson) {
+    JsonParseResult parsed = parseJson(selectionJson);
+    return writeJson(session_.quickAdd(slug, parsed.ok ? parsed.value : Json::array()));
+  }
+
   bool undo() { return session_.undo(); }
   bool redo() { return session_.redo(); }
   void beginEdit(const std::string& key) { session_.beginEdit(key); }
@@ -138,6 +146,7 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("relabel", &SessionHandle::relabel)
       .function("apply", &SessionHandle::apply)
       .function("check", &SessionHandle::check)
+      .function("quickAdd", &SessionHandle::quickAdd)
       .function("undo", &SessionHandle::undo)
       .function("redo", &SessionHandle::redo)
       .function("beginEdit", &SessionHandle::beginEdit)

@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { fixture, launchBrowser, repoDir, startService } from './harness.mjs';
+import { centre, fixture, launchBrowser, repoDir, startService, translateOf, zoomOf } from './harness.mjs';
 
 const shots = join(repoDir, 'build-screens');
 mkdirSync(shots, { recursive: true });
@@ -43,24 +43,6 @@ async function openBoard({ width = 1400, height = 900, touch = false, theme = 'l
   await page.getByTestId('board-page').waitFor();
   await page.locator('[data-group="device:qf1"]').waitFor();
   return { page, context, problems };
-}
-
-/** The centre of an element on screen. */
-async function centre(locator) {
-  const b = await locator.boundingBox();
-  assert.ok(b, 'the element is on screen');
-  return { x: b.x + b.width / 2, y: b.y + b.height / 2, box: b };
-}
-
-async function zoomOf(page) {
-  const t = await page.locator('.board-view').getAttribute('transform');
-  return Number(/scale\(([\d.]+)\)/.exec(t)[1]);
-}
-
-async function translateOf(locator) {
-  const t = await locator.getAttribute('transform');
-  const [, x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(t);
-  return { x: Number(x), y: Number(y) };
 }
 
 async function drag(page, from, to, steps = 8) {

@@ -1,5 +1,6 @@
 // End-to-end harness: serves the built client on 127.0.0.1 and drives Debian's Chromium through
 // playwright-core (never a downloaded browser).
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -90,4 +91,26 @@ export async function launchBrowser() {
       await browser.close();
     },
   };
+}
+
+// ---- reading the board on screen ----
+
+/** The centre of an element on screen. */
+export async function centre(locator) {
+  const b = await locator.boundingBox();
+  assert.ok(b, 'the element is on screen');
+  return { x: b.x + b.width / 2, y: b.y + b.height / 2, box: b };
+}
+
+/** The board view's zoom. */
+export async function zoomOf(page) {
+  const t = await page.locator('.board-view').getAttribute('transform');
+  return Number(/scale\(([\d.]+)\)/.exec(t)[1]);
+}
+
+/** Where a drawing group stands, in drawing units. */
+export async function translateOf(locator) {
+  const t = await locator.getAttribute('transform');
+  const [, x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(t);
+  return { x: Number(x), y: Number(y) };
 }

@@ -299,5 +299,130 @@ TEST(CatalogLabels, ItemJsonCarriesWhatTheSidebarShows) {
   EXPECT_EQ(displayName(*b6, "de"), "LS 1P B6");
 }
 
+// ---- the component palette ----
+
+Json palette(const std::string& search, std::vector<std::string> favorites = {}, std::vector<PaletteBlock> blocks = {}) {
+  CatalogPaletteQuery q;
+  q.search = search;
+  q.favorites = std::move(favorites);
+  q.blocks = std::move(blocks);
+  return catalogPaletteJson(builtinCatalog(), {}, q, english());
+}
+
+std::vector<std::string> paletteGroupIds(const Json& gs) {
+  std::vector<std::string> ids;
+  for (const Json& g : gs) ids.push_back(g["id"].get<std::string>());
+  return ids;
+}
+
+std::vector<std::string> paletteSlugs(const Json& gs, const std::string& id) {
+  std::vector<std::string> out;
+  for (const Json& g : gs) {
+    if (g["id"] != id) continue;
+    for (const Json& i : g["items"]) out.push_back(i["slug"].get<std::string>());
+  }
+  return out;
+}
+
+PaletteBlock twoBreakers() {
+  return {"pair", "Two breakers", "Lighting and sockets", {"breaker.c16.1p", "breaker.c40.2p"}, {}};
+}
+
+TEST(CatalogPalette, GroupOrderFavouritesPopularBlocksThenCatalog) {
+  const Json gs = palette("", {"rcd.40a.30ma", "breaker.c10.1p"}, {twoBreakers()});
+  const std::vector<std::string> ids = paletteGroupIds(gs);
+  ASSERT_GE(ids.size(), 4U);
+  EXPECT_EQ((std::vector<std::string>(ids.begin(), ids.begin() + 4)),
+            (std::vector<std::string>{"favorites", "popular", "blocks", "protection"}));
+  EXPECT_EQ(gs[0]["title"], "Favourites");
+  EXPECT_EQ(paletteSlugs(gs, "favorites"), (std::vector<std::string>{"rcd.40a.30ma", "breaker.c10.1p"}));
+  // Popular in its fixed order, without what is already a favourite.
+  const std::vector<std::string> popular = paletteSlugs(gs, "popular");
+  EXPECT_EQ(popular.size(), kPopularSlugs.size() - 1);
+  EXPECT_EQ(std::count(popular.begin(), popular.end(), "rcd.40a.30ma"), 0);
+  EXPECT_EQ(popular.front(), "breaker.b16.1p");
+}
+
+TEST(CatalogPalette, FavouritesThatLeftTheCatalogOrRepeatAreNotShown) {
+  const Json gs = palette("", {"breaker.gone", "breaker.c10.1p", "breaker.c10.1p"});
+  EXPECT_EQ(paletteSlugs(gs, "favorites"), std::vector<std::string>{"breaker.c10.1p"});
+  const Json none = palette("", {"breaker.gone"});
+  EXPECT_EQ(paletteGroupIds(none).front(), "popular");
+}
+
+TEST(CatalogPalette, SearchHidesPopularAndFiltersFavouritesAndBlocks) {
+  const Json gs = palette("C25", {"breaker.c10.1p", "breaker.c25.1p"}, {twoBreakers()});
+  const std::vector<std::string> ids = paletteGroupIds(gs);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "popular"), 0);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "blocks"), 0);
+  EXPECT_EQ(paletteSlugs(gs, "favorites"), std::vector<std::string>{"breaker.c25.1p"});
+  // Every C25 variant is listed on its own (families are not collapsed while searching).
+  const std::vector<std::string> protection = paletteSlugs(gs, "protection");
+  EXPECT_GT(protection.size(), 1U);
+
+  // A block matches by its name or its description.
+  EXPECT_EQ(paletteSlugs(palette("sockets", {}, {twoBreakers()}), "blocks"), std::vector<std::string>{"block:pair"});
+  EXPECT_EQ(paletteSlugs(palette("two BREAK", {}, {twoBreakers()}), "blocks"), std::vector<std::string>{"block:pair"});
+}
+
+TEST(CatalogPalette, BlockItemsCarryTheirPartsAndWidth) {
+  PaletteBlock wide = twoBreakers();
+  wide.specs = {Json(), Json{{"kind", "breaker"}, {"poles", "1P"}, {"ratedA", 40}, {"curve", "C"}}};
+  PaletteBlock missing = twoBreakers();
+  missing.id = "missing";
+  missing.parts.push_back("breaker.gone");
+  PaletteBlock notOnRail = twoBreakers();
+  notOnRail.id = "with-bar";
+  notOnRail.parts.push_back("busbar.n.6");
+  const Json gs = palette("", {}, {twoBreakers(), wide, missing, notOnRail});
+  ASSERT_EQ(paletteSlugs(gs, "blocks"), (std::vector<std::string>{"block:pair", "block:pair"}));
+  ASSERT_EQ(paletteGroupIds(gs)[1], "blocks");  // after popular: no favourites
+  const Json& items = gs[1]["items"];
+  EXPECT_EQ(items[0]["kind"], "block");
+  EXPECT_EQ(items[0]["modules"], 3);  // 1P + 2P
+  EXPECT_EQ(items[0]["meta"], "3 mod");
+  EXPECT_EQ(items[0]["parts"], Json::array({"breaker.c16.1p", "breaker.c40.2p"}));
+  EXPECT_EQ(items[1]["modules"], 2);  // the block's own settings make the second part single-pole
+  EXPECT_EQ(items[0]["hint"], english().t("catalog.hints.block"));
+}
+
+TEST(CatalogPalette, BlocksAreReadFromThePlaceCommandsShape) {
+  const Json list = parseJson(R"([
+    {"id": "a", "name": "A", "description": "d", "parts": ["breaker.c16.1p"], "settings": [{"spec": {"poles": "2P"}}], "wires": []},
+    {"id": "b", "name": "B", "parts": []},
+    {"id": "", "name": "C", "parts": ["x"]},
+    {"id": "d", "name": "D", "parts": ["x", 3]},
+    "e"])").value;
+  const std::vector<PaletteBlock> blocks = paletteBlocksFromJson(list);
+  ASSERT_EQ(blocks.size(), 1U);
+  EXPECT_EQ(blocks[0].id, "a");
+  EXPECT_EQ(blocks[0].description, "d");
+  ASSERT_EQ(blocks[0].specs.size(), 1U);
+  EXPECT_EQ(blocks[0].specs[0]["poles"], "2P");
+  EXPECT_TRUE(paletteBlocksFromJson(Json::object()).empty());
+}
+
+TEST(CatalogPalette, HintsFollowHowAnItemIsAdded) {
+  const Catalog& c = builtinCatalog();
+  struct Case {
+    const char* slug;
+    std::size_t family;
+    const char* key;
+  } cases[] = {
+      {"breaker.c16.1p", 12, "catalog.hints.family"}, {"breaker.c16.1p", 1, "catalog.hints.rail"},
+      {"appliance.kettle", 1, "catalog.hints.appliance"}, {"comb.l.6", 1, "catalog.hints.comb"},
+      {"busbar.n.6", 1, "catalog.hints.canvas"},          {"grid.230v", 1, "catalog.hints.canvas"},
+      {"station.example-1kwh", 1, "catalog.hints.canvas"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.slug);
+    const CatalogEntry* e = c.find(k.slug);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(catalogItemHint({e, k.family}, english()), english().t(k.key));
+  }
+  EXPECT_EQ(catalogListItemJson({c.find("breaker.c16.1p"), 1}, english())["rail"], true);
+  EXPECT_EQ(catalogListItemJson({c.find("grid.230v"), 1}, english())["rail"], false);
+}
+
 }  // namespace
 }  // namespace tarvel

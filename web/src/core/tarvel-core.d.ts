@@ -44,6 +44,8 @@ export interface TarvelCoreModule {
   catalogSetOwnAppliances(recordsJson: string): string;
   /** The sidebar's groups for CatalogSidebarQuery (JSON); answers CatalogSidebarJson. */
   catalogSidebar(queryJson: string): string;
+  /** The component palette's groups for CatalogPaletteQuery (JSON); answers CatalogSidebarJson. */
+  catalogPalette(queryJson: string): string;
   /** The entry with this slug (catalog first, then own appliances) as CatalogEntryJson, or "null". */
   catalogEntry(slug: string): string;
   /** The slug (a JSON string) of the first entry of `kind` whose settings equal the given ones, or "null". */
@@ -120,6 +122,12 @@ export interface Session {
   apply(command: string, argsJson: string): string;
   /** The same as a dry run against the current document (grey out actions): SessionCheckJson. */
   check(command: string, argsJson: string): string;
+  /**
+   * Adds a palette item (a slug, or "block:" and a block id) as a double click does, choosing the
+   * command from the document and the selection (selectionJson: [{id, kind}]); one undo step.
+   * Answers SessionQuickAddJson.
+   */
+  quickAdd(slug: string, selectionJson: string): string;
   /** False when there is nothing to undo or redo, or the project is view-only. */
   undo(): boolean;
   redo(): boolean;
@@ -212,6 +220,11 @@ export interface SessionApplyJson extends SessionRefusalJson {
   id?: string;
 }
 
+export interface SessionQuickAddJson extends SessionApplyJson {
+  /** The devices that landed on the first rail that received any, and that rail (name or id). */
+  placed?: { ids: string[]; railId: string; rail: string };
+}
+
 export interface SessionCheckJson extends SessionRefusalJson {
   ok: boolean;
   /** The command's label, when its arguments made a command. */
@@ -269,6 +282,14 @@ export interface CatalogSidebarQuery {
   expandFamilies?: boolean;
 }
 
+export interface CatalogPaletteQuery {
+  search?: string;
+  /** Starred slugs, in the order they were starred. */
+  favorites?: string[];
+  /** The session's blocks() list. */
+  blocks?: unknown[];
+}
+
 export interface CatalogListItemJson {
   slug: string;
   kind: string;
@@ -277,6 +298,14 @@ export interface CatalogListItemJson {
   meta: string;
   /** How many entries this item stands for when it represents a collapsed family. */
   family?: number;
+  /** A rail device: its thumbnail is its faceplate. */
+  rail?: boolean;
+  /** The tooltip's hint on how the item is added. */
+  hint?: string;
+  /** Blocks: the description, the part slugs left to right and the width in modules. */
+  description?: string;
+  parts?: string[];
+  modules?: number;
 }
 
 export interface CatalogGroupJson {

@@ -7,6 +7,7 @@ import type { SessionStateJson } from 'tarvel-core';
 import { BoardCore } from '../canvas/board_core';
 import {
   modeStore,
+  placedStore,
   requestFit,
   selection,
   setMode,
@@ -20,6 +21,7 @@ import { readPreference, useStore, writePreference } from '../canvas/store';
 import type { Core } from '../core/core';
 import { createEngineClient, type EngineConnection } from '../engine/engine_client';
 import { currentLocale, t } from '../i18n/messages';
+import { CatalogPalette } from './palette/CatalogPalette';
 
 interface Props {
   core: Core;
@@ -44,6 +46,28 @@ function themeStyle(core: Core, theme: Theme): Record<string, string> {
   const style: Record<string, string> = {};
   for (const [name, colour] of Object.entries(table[theme])) style[`--tv-${name}`] = colour;
   return style;
+}
+
+const paletteFoldedKey = 'tarvel.palette.folded';
+/** A folded side panel leaves a strip this wide with its unfold button. */
+const foldedStrip = 52;
+
+/**
+ * The palette's width in the wide layout (narrower in windows up to 1100 px), or 0 in a compact
+ * window (at most 720 px), which has no side panels.
+ */
+function usePaletteWidth(): number {
+  const width = () => {
+    const w = globalThis.innerWidth ?? 1400;
+    return w <= 720 ? 0 : w <= 1100 ? 260 : 300;
+  };
+  const [value, setValue] = useState(width);
+  useEffect(() => {
+    const onResize = () => setValue(width());
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, []);
+  return value;
 }
 
 const tools: { tool: Tool; key: string; label: string }[] = [
@@ -80,6 +104,20 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
   const [theme, setTheme] = useState<Theme>(startTheme);
   const [state, setState] = useState<SessionStateJson | null>(null);
   const [toast, setToast] = useState<{ text: string; tone: 'error' | 'note'; serial: number } | null>(null);
+  const [paletteFolded, setPaletteFolded] = useState(() => readPreference(paletteFoldedKey) === 'true');
+  const foldPalette = useCallback((folded: boolean) => {
+    setPaletteFolded(folded);
+    writePreference(paletteFoldedKey, String(folded));
+  }, []);
+  const paletteWidth = usePaletteWidth();
+  const compactRef = useRef(false);
+  // The palette lies over the canvas's left side: the fit keeps the drawing clear of it.
+  const compact = paletteWidth === 0;
+  compactRef.current = compact;
+  const insets = useMemo(
+    () => (compact ? { left: 0, right: 0 } : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: 0 }),
+    [compact, paletteFolded, paletteWidth],
+  );
   const engine = useRef<EngineConnection | null>(null);
   const name = useMemo(() => (JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name, [board]);
 
@@ -160,6 +198,13 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
       } else if ((e.ctrlKey || e.metaKey) && k === 'y') {
         e.preventDefault();
         redo();
+      } else if (!e.ctrlKey && !e.metaKey && !e.altKey && (e.key === '[' || e.code === 'BracketLeft') && !compactRef.current) {
+        // The physical key too, for keyboard layouts where it types a letter.
+        e.preventDefault();
+        setPaletteFolded((folded) => {
+          writePreference(paletteFoldedKey, String(!folded));
+          return !folded;
+        });
       } else if (e.shiftKey && (e.code === 'Digit1' || e.key === '!')) {
         requestFit();
       } else if (!e.ctrlKey && !e.metaKey && !e.altKey) {
@@ -249,12 +294,68 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
           {theme === 'dark' ? '☾' : '☀'}
         </button>
       </header>
-      <PanelCanvas board={board} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+      <div className="stage" style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
+        <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+        {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
+        {!compact && paletteFolded && (
+          <button
+            type="button"
+            className="palette-unfold"
+            data-testid="palette-unfold"
+            title={t('app.editor.unfoldPalette')}
+            aria-label={t('app.editor.unfoldPalette')}
+            onClick={() => foldPalette(false)}
+          >
+            ›
+          </button>
+        )}
+      </div>
+      {!toast && <PlacedToast board={board} />}
       {toast && (
         <div className={`toast toast-${toast.tone}`} role={toast.tone === 'error' ? 'alert' : 'status'} data-testid="toast" key={toast.serial}>
           {toast.text}
         </div>
       )}
+    </div>
+  );
+}
+
+/** "Placed on …" after the palette placed devices, with Undo while nothing else changed the document. */
+function PlacedToast({ board }: { board: BoardCore }) {
+  const placed = useStore(placedStore);
+  const [hovered, setHovered] = useState(false);
+  useEffect(() => {
+    if (!placed || hovered) return;
+    const timer = setTimeout(() => placedStore.set(null), 5000);
+    return () => clearTimeout(timer);
+  }, [placed, hovered]);
+  if (!placed) return null;
+  const text =
+    placed.ids.length > 1 ? t('app.toast.placedMany', { rail: placed.rail, n: placed.ids.length }) : t('app.toast.placed', { rail: placed.rail });
+  return (
+    <div
+      className="toast toast-note toast-placed"
+      role="status"
+      data-testid="placed-toast"
+      onPointerEnter={() => setHovered(true)}
+      onPointerLeave={() => setHovered(false)}
+    >
+      <span>{text}</span>
+      <button
+        type="button"
+        data-testid="placed-undo"
+        onClick={() => {
+          const note = placedStore.get();
+          const version = (JSON.parse(board.session.state()) as SessionStateJson).version;
+          if (note && version === note.version) board.undo();
+          placedStore.set(null);
+        }}
+      >
+        {t('app.toast.undo')}
+      </button>
+      <button type="button" className="toast-close" aria-label={t('app.toast.close')} title={t('app.toast.close')} onClick={() => placedStore.set(null)}>
+        ×
+      </button>
     </div>
   );
 }
