@@ -194,6 +194,44 @@ Json SceneCache::update(const Document& document, std::uint64_t version, std::ui
   return out;
 }
 
+namespace {
+
+SceneCache::LiveKey liveKeyOf(const Document& document, const engine::Snapshot& snapshot) {
+  SceneCache::LiveKey key;
+  key.document = &document;
+  for (const Rail& r : document.panel.rails) {
+    for (const Device& d : r.devices) key.devices.push_back(deviceLive(document, d, snapshot));
+  }
+  const LiveNets nets(&snapshot);
+  if (snapshot.terminals) {
+    for (const auto& [ref, net] : *snapshot.terminals) key.terminals.push_back(nets.live(ref));
+  }
+  for (const auto& [id, l] : snapshot.lines) {
+    key.lines.push_back({l.currentA, l.voltageDropV, l.powerW, l.shorted ? 1.0 : 0.0, l.arc ? 1.0 : 0.0});
+  }
+  for (const auto& [id, s] : snapshot.sources) key.sources.push_back(s);
+  for (const auto& [id, a] : snapshot.appliances) {
+    key.appliances.push_back({a.on ? 1.0 : 0.0, a.powered ? 1.0 : 0.0, a.currentA, a.running ? 1.0 : 0.0});
+  }
+  return key;
+}
+
+}  // namespace
+
+Json SceneCache::updateLive(const Document& document, std::uint64_t version, std::uint64_t since,
+                            const SceneOptions& options) {
+  if (!options.live) return update(document, version, since, options);
+  LiveKey key = liveKeyOf(document, *options.live);
+  if (version_ && *version_ == since && liveKey_ && *liveKey_ == key) {
+    version_ = version;
+    return Json{{"width", scene_.width}, {"height", scene_.height}, {"groups", Json::array()},
+                {"removed", Json::array()}, {"version", version}, {"reset", false}};
+  }
+  Json out = update(document, version, since, options);
+  liveKey_ = std::move(key);
+  return out;
+}
+
 Json SceneCache::preview(const Document& document, const SceneOptions& options) const {
   Scene next = buildScene(document, options);
   return deltaJson(next, diffScenes(scene_, next));

@@ -3,12 +3,15 @@
 // the groups that changed since the drawing it holds.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "canvas/board_views.h"
+#include "canvas/faceplate.h"
 #include "canvas/layout.h"
 #include "canvas/scene.h"
 #include "canvas/wire_route.h"
@@ -45,13 +48,33 @@ class SceneCache {
   Json update(const Document& document, std::uint64_t version, std::uint64_t since, const SceneOptions& options);
   // The patch from the last answered drawing to a preview document, leaving the cache as it is.
   Json preview(const Document& document, const SceneOptions& options) const;
+  // Live: the delta after a snapshot of the engine running `document` (the same document until
+  // reset). A snapshot that changes nothing the drawing shows (the usual case between switchings)
+  // answers an empty delta without drawing the board again.
+  Json updateLive(const Document& document, std::uint64_t version, std::uint64_t since, const SceneOptions& options);
   // Forgets the drawing: the next update sends everything.
-  void reset() { version_.reset(); }
+  void reset() {
+    version_.reset();
+    liveKey_.reset();
+  }
   const Scene& scene() const { return scene_; }
+
+  // What of a snapshot the live drawing shows: device faces, energised terminals, line, source and
+  // appliance entries. Two snapshots with equal keys draw the same board.
+  struct LiveKey {
+    const Document* document = nullptr;
+    std::vector<DeviceLive> devices;
+    std::vector<bool> terminals;
+    std::vector<std::array<double, 5>> lines;
+    std::vector<Json> sources;
+    std::vector<std::array<double, 4>> appliances;
+    bool operator==(const LiveKey&) const = default;
+  };
 
  private:
   Scene scene_;
   std::optional<std::uint64_t> version_;
+  std::optional<LiveKey> liveKey_;
 };
 
 }  // namespace tarvel::canvas

@@ -73,7 +73,7 @@ class Engine {
     options_.messages = &tarvel::wasm::pageMessages();
     options_.edit = false;
     options_.live = &sim->snapshot();
-    tarvel::Json looks = looks_.update(sim->document(), served_ + 1, served_, options_);
+    tarvel::Json looks = looks_.updateLive(sim->document(), served_ + 1, served_, options_);
     options_.live = nullptr;
     ++served_;
     looks["type"] = "looks";

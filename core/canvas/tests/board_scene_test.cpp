@@ -6,6 +6,7 @@
 
 #include "canvas/tests/node_queries.h"
 #include "editing/tests/editing_fixtures.h"
+#include "engine/engine_command.h"
 #include "engine/simulation.h"
 
 namespace tarvel::canvas {
@@ -136,6 +137,31 @@ TEST(BoardScene, LiveShowsEnergisedWiresFlowingDeadOnesGreyAndCurrentsAboveDevic
   ASSERT_EQ(cores.size(), 1u);
   EXPECT_EQ(cores[0]->attr("stroke-dasharray"), nullptr);
   EXPECT_EQ(*cores[0]->attr("stroke"), "var(--tv-dead)");
+}
+
+TEST(SceneCache, LiveSnapshotsThatShowNothingNewAnswerEmptyAndASwitchingRedraws) {
+  auto shared = std::make_shared<Document>(wiredBoard());
+  auto sim = engine::Simulation::create(shared);
+  ASSERT_NE(sim.simulation, nullptr) << sim.error;
+  SceneOptions live = options(false);
+  live.live = &sim.simulation->snapshot();
+  SceneCache cache;
+  const Json first = cache.updateLive(*shared, 1, 0, live);
+  EXPECT_TRUE(first["reset"].get<bool>());
+
+  sim.simulation->advance(0.5);  // time passes, nothing switches: nothing to redraw
+  live.live = &sim.simulation->snapshot();
+  const Json quiet = cache.updateLive(*shared, 2, 1, live);
+  EXPECT_FALSE(quiet["reset"].get<bool>());
+  EXPECT_TRUE(quiet["groups"].empty());
+
+  sim.simulation->dispatch(*engine::readEngineCommand(Json{{"type", "device.toggle"}, {"target", "qf1"}}));
+  sim.simulation->advance(0.1);
+  live.live = &sim.simulation->snapshot();
+  const Json switched = cache.updateLive(*shared, 3, 2, live);
+  std::vector<std::string> changed = ids(switched["groups"]);
+  EXPECT_NE(std::find(changed.begin(), changed.end(), "device:qf1"), changed.end());
+  EXPECT_NE(std::find(changed.begin(), changed.end(), "wire:w2"), changed.end()) << "the wire behind it goes dead";
 }
 
 TEST(BoardScene, ExportedDrawingIsWellFormedAndFreeOfPageParts) {
