@@ -123,6 +123,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   const wireDrag = useStore(wireDragStore);
   const placed = useStore(placedStore);
   const sceneVersion = useStore(board.sceneStore);
+  const looksVersion = useStore(board.looksStore);
   const [preview, setPreview] = useState<{ groups: SceneGroupJson[]; removed: string[] } | null>(null);
   const [ghost, setGhost] = useState<Ghost | null>(null);
   const [marquee, setMarquee] = useState<{ x: number; y: number; w: number; h: number } | null>(null);
@@ -144,8 +145,8 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   const model = mode === 'live' && board.liveModel.version > 0 ? board.liveModel : board.model;
   const layers = useMemo(
     () => (preview ? model.patched(preview) : model.layers()),
-    // The model mutates in place; its version is what changes.
-    [model, preview, sceneVersion],
+    // The models mutate in place; their versions are what change.
+    [model, preview, sceneVersion, looksVersion],
   );
 
   const placedIds = useMemo(() => new Set((placed?.ids ?? []).map((id) => `device:${id}`)), [placed]);
@@ -290,11 +291,13 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   }, [armed, board, toDrawing]);
 
   // The wiring marks on the terminals: the start, the admissible ends, the rest. Classes only.
+  const terminalsMarked = useRef(false);
   useEffect(() => {
     const root = host.current;
-    if (!root) return;
+    if (!root || (!wireDrag && !terminalsMarked.current)) return;
     const marked = root.querySelectorAll('.term-source, .term-ok, .term-blocked');
     marked.forEach((el) => el.classList.remove('term-source', 'term-ok', 'term-blocked'));
+    terminalsMarked.current = wireDrag !== null;
     if (!wireDrag) return;
     root.querySelectorAll('[data-ref]').forEach((el) => {
       const ref = el.getAttribute('data-ref') ?? '';

@@ -34,8 +34,10 @@ export interface FitArea {
 export class BoardCore {
   readonly model = new SceneModel();
   readonly liveModel = new SceneModel();
-  /** Bumped whenever either drawing changes, so views re-read the models. */
+  /** Bumped whenever the edited drawing changes (a command, undo, options), so views re-read it. */
   readonly sceneStore: Store<number> = createStore(0);
+  /** Bumped whenever the live looks change. */
+  readonly looksStore: Store<number> = createStore(0);
   /** Calls into the core, counted so tests can check that panning and zooming make none. */
   calls = 0;
 
@@ -110,12 +112,17 @@ export class BoardCore {
   }
 
   applyLooks(delta: SceneDeltaJson): void {
+    // Most snapshots between switchings change nothing on the board: nothing to draw.
+    if (!delta.reset && delta.groups.length === 0 && delta.removed.length === 0) {
+      this.liveModel.version = delta.version;
+      return;
+    }
     this.liveModel.apply(delta);
-    this.bump();
+    this.looksStore.set((n) => n + 1);
   }
 
   clearLooks(): void {
     this.liveModel.clear();
-    this.bump();
+    this.looksStore.set((n) => n + 1);
   }
 }
