@@ -3,7 +3,9 @@
 // autosave does. Reports saves per second and latency percentiles, then checks that every
 // acknowledged save is stored under the revision it was acknowledged with, in order, none lost.
 // With a third argument, that many slow clients meanwhile trickle request headers, one line a
-// second, reconnecting whenever the service drops them.
+// second, reconnecting whenever the service drops them. With a fourth argument `own`, each client
+// saves a project of its own (no conflicts: the service's own speed, as a team working on
+// different projects meets it).
 #include <sodium.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   if (argc > 1) kClients = std::max(1, std::min(64, std::atoi(argv[1])));
   if (argc > 2) kSaves = std::max(1, std::min(100000, std::atoi(argv[2])));
   int slowClients = argc > 3 ? std::max(0, std::min(500, std::atoi(argv[3]))) : 0;
+  const bool ownProjects = argc > 4 && std::string(argv[4]) == "own";
   std::string dir = (std::filesystem::temp_directory_path() / "tarvel-save-bench-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   Settings s;
@@ -144,8 +147,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "create failed: %d %s\n", created.status, created.body.substr(0, 200).c_str());
     return 1;
   }
-  const std::string id = created.json()["data"]["id"].get<std::string>();
-  const std::string path = base + "/" + id;
+  std::vector<std::string> ids = {created.json()["data"]["id"].get<std::string>()};
+  for (int c = 1; ownProjects && c < kClients; ++c) {
+    ClientResponse another = setup.post(base, {{"document", document}, {"schema_version", 1}});
+    if (another.status != 201) {
+      std::fprintf(stderr, "create failed: %d %s\n", another.status, another.body.substr(0, 200).c_str());
+      return 1;
+    }
+    ids.push_back(another.json()["data"]["id"].get<std::string>());
+  }
+  const std::string id = ids[0];
 
   std::atomic<bool> stopSlow{false};
   std::atomic<long> slowDropped{0};
@@ -170,6 +181,7 @@ int main(int argc, char** argv) {
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
       ApiClient client("127.0.0.1", port);
+      const std::string path = base + "/" + ids[ownProjects ? c : 0];
       client.cookies = setup.cookies;
       client.keepAlive = true;
       Json doc = document;
@@ -222,8 +234,24 @@ int main(int argc, char** argv) {
   stopSlow = true;
   for (std::thread& t : slow) t.join();
 
-  // Every acknowledged revision once, 2 to 1001, and each client's saves in rising order.
   bool ok = !giveUp && failures == 0 && acknowledged.size() == static_cast<std::size_t>(kSaves);
+  Store& store = app->store();
+  if (ownProjects) {
+    // Each client's project holds its saves, in order, each under the revision acknowledged.
+    for (int c = 0; c < kClients; ++c) {
+      std::vector<Acknowledged> mine;
+      for (const Acknowledged& a : acknowledged) {
+        if (a.client == c) mine.push_back(a);
+      }
+      std::sort(mine.begin(), mine.end(), [](const Acknowledged& a, const Acknowledged& b) { return a.seq < b.seq; });
+      for (std::size_t i = 0; i < mine.size(); ++i) {
+        if (mine[i].revision != static_cast<int64_t>(i) + 2) ok = false;
+      }
+      std::optional<int64_t> last = store.projectRevision(ids[c]);
+      if (!last || *last != static_cast<int64_t>(mine.size()) + 1) ok = false;
+    }
+  } else {
+  // Every acknowledged revision once, 2 to 1001, and each client's saves in rising order.
   std::map<int64_t, Acknowledged> byRevision;
   for (const Acknowledged& a : acknowledged) {
     if (!byRevision.emplace(a.revision, a).second) {
@@ -246,7 +274,6 @@ int main(int argc, char** argv) {
     lastSeqOfClient[a.client] = a.seq;
   }
   // The store holds, under each revision, exactly the document acknowledged with it.
-  Store& store = app->store();
   VersionList versions = store.listVersions(id, "", kSaves * 2);
   if (versions.versions.size() != static_cast<std::size_t>(kSaves + 1)) {
     std::fprintf(stderr, "%zu versions stored, %d expected\n", versions.versions.size(), kSaves + 1);
@@ -270,9 +297,11 @@ int main(int argc, char** argv) {
   }
   std::optional<int64_t> finalRevision = store.projectRevision(id);
   if (!finalRevision || *finalRevision != kSaves + 1) ok = false;
+  }
 
-  std::printf("project document: %zu bytes, %d clients, %zu saves acknowledged in %.2f s\n",
-              writeJson(document).size(), kClients, acknowledged.size(), seconds);
+  std::printf("project document: %zu bytes, %d clients on %s, %zu saves acknowledged in %.2f s\n",
+              writeJson(document).size(), kClients, ownProjects ? "a project each" : "one project",
+              acknowledged.size(), seconds);
   std::printf("saves per second: %.1f\n", static_cast<double>(acknowledged.size()) / seconds);
   std::printf("successful PUT round trip: p50 %.1f ms, p99 %.1f ms\n", percentile(putMs, 0.5),
               percentile(putMs, 0.99));
