@@ -1,6 +1,5 @@
 // tarvel check: the editor's static design check of a project, one finding per line (or as JSON),
 // with exit code 1 when any finding is an error.
-#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -8,7 +7,7 @@
 
 #include "args.h"
 #include "cli_project.h"
-#include "engine/static_check.h"
+#include "views/design_check.h"
 #include "json/json.h"
 
 namespace tarvel::cli {
@@ -30,39 +29,20 @@ int runCheck(const std::vector<std::string>& argv, std::ostream& out, std::ostre
 
   auto document = std::make_shared<Document>();
   if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), *document, err)) return 1;
-  const engine::StaticCheck check = engine::staticDesignCheck(document);
-  if (!check.ok) {
-    err << check.error << '\n';
+  const Json check = views::designCheck(document, messages);
+  if (!check["ok"].get<bool>()) {
+    err << check["error"].get<std::string>() << '\n';
     return 1;
   }
-
-  // The texts of the chosen language, falling back to the engine's own English ones.
-  const engine::DocumentLineNames lineNames(*document);
-  auto textOf = [&](const engine::Diagnostic& d) {
-    return engine::diagnosticMessage(
-        d.code, d.params, lineNames,
-        [&](std::string_view key) -> std::optional<std::string> {
-          const auto found = messages.find("simulation.diagnostics." + std::string(key));
-          if (!found) return std::nullopt;
-          return std::string(found->text);
-        },
-        messages.locale());
-  };
-
   if (args.has("--json")) {
-    Json list = Json::array();
-    for (const engine::Diagnostic& d : check.diagnostics) {
-      Json j = engine::diagnosticJson(d);
-      j["message"] = textOf(d);
-      list.push_back(std::move(j));
-    }
-    out << writeJson(list, 2) << '\n';
+    out << writeJson(check["findings"], 2) << '\n';
   } else {
-    for (const engine::Diagnostic& d : check.diagnostics) out << d.level << ' ' << d.code << ": " << textOf(d) << '\n';
+    for (const Json& f : check["findings"]) {
+      out << f["level"].get<std::string>() << ' ' << f["code"].get<std::string>() << ": "
+          << f["message"].get<std::string>() << '\n';
+    }
   }
-  const bool errors = std::any_of(check.diagnostics.begin(), check.diagnostics.end(),
-                                  [](const engine::Diagnostic& d) { return d.level == "error"; });
-  return errors ? 1 : 0;
+  return check["counts"]["error"].get<int>() > 0 ? 1 : 0;
 }
 
 }  // namespace tarvel::cli

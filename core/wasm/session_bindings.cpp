@@ -9,6 +9,7 @@
 #include "canvas/board_scene.h"
 #include "canvas/gesture_calls.h"
 #include "editing/session.h"
+#include "views/design_check.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
 
@@ -109,6 +110,10 @@ class SessionHandle {
     out["ok"] = true;
     return writeJson(out);
   }
+  // The static design check of the current document in the page's language:
+  // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
+  std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
+
   // One of the canvas's gesture rules (core/canvas/gesture_calls.h) for the current document; the
   // layout is computed once per document version, not once per pointer move.
   std::string gesture(const std::string& name, const std::string& argsJson) {
@@ -165,5 +170,6 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("scene", &SessionHandle::scene)
       .function("preview", &SessionHandle::preview)
       .function("gesture", &SessionHandle::gesture)
+      .function("designCheck", &SessionHandle::designCheck)
       .class_function("commands", &SessionHandle::commands);
 }

@@ -223,6 +223,26 @@ test('by touch a wire is drawn with two taps; a wire end is dragged to another t
   await m.context.close();
 });
 
+test('the design check counts what an edit breaks and lists it; undo clears it', async () => {
+  const { page, context, problems } = await openBoard({ file: 'with-line.tarvel.json' });
+  const check = page.getByTestId('design-check');
+  await check.waitFor();
+  assert.equal(await check.getAttribute('title'), 'No problems found');
+  assert.match(await check.textContent(), /⛔ 0/);
+  const from = await centre(page.locator('.layer-terminal-hits [data-ref="qs1:L.out"]'));
+  const to = await centre(page.locator('.layer-terminal-hits [data-ref="l1:L.start"]'));
+  await drag(page, from, to);
+  await page.waitForFunction(() => /⛔ 1/.test(document.querySelector('[data-testid="design-check"]').textContent));
+  assert.equal(
+    await check.getAttribute('title'),
+    '• Circuit “Kitchen” is fed from grid with no circuit breaker on the way',
+  );
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction(() => /⛔ 0/.test(document.querySelector('[data-testid="design-check"]').textContent));
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('panning and zooming never ask the core', async () => {
   const { page, context } = await openBoard();
   const calls = () => page.evaluate(() => window.tarvelCoreCalls());

@@ -159,10 +159,20 @@ export interface Session {
   scene(since: number): string;
   /** ScenePatchJson: what a command would draw, over the last scene() answer; the history is untouched. */
   preview(command: string, argsJson: string): string;
+  /** DesignCheckJson: the static design check of the current document, worded in the page's language. */
+  designCheck(): string;
   /** One of the canvas's gesture rules for the current document (core/canvas/gesture_calls.cpp lists them). */
   gesture(name: string, argsJson: string): string;
   delete(): void;
 }
+
+export type DesignCheckJson =
+  | {
+      ok: true;
+      counts: { error: number; warning: number; info: number };
+      findings: { level: 'error' | 'warning' | 'info'; code: string; message: string; targets: string[] }[];
+    }
+  | { ok: false; error: string };
 
 /** One group of the board drawing: markup in millimetres under a translate. */
 export interface SceneGroupJson {

@@ -2,7 +2,7 @@
 // undo and redo, fit, wire style, theme) and a toast for refusals. The full editor page (palette,
 // inspector, outputs) grows around the same canvas.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { SessionStateJson } from 'tarvel-core';
+import type { DesignCheckJson, SessionStateJson } from 'tarvel-core';
 
 import { BoardCore } from '../canvas/board_core';
 import {
@@ -122,6 +122,25 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
   const name = useMemo(() => (JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name, [board]);
 
   const readState = useCallback(() => setState(JSON.parse(board.session.state()) as SessionStateJson), [board]);
+
+  // The design check runs 250 ms after the last edit; the top bar shows its counts and findings.
+  const [check, setCheck] = useState<DesignCheckJson | null>(null);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const run = () => {
+      if (timer !== null) clearTimeout(timer);
+      timer = setTimeout(() => {
+        timer = null;
+        setCheck(JSON.parse(board.session.designCheck()) as DesignCheckJson);
+      }, 250);
+    };
+    run();
+    const stop = board.sceneStore.subscribe(run);
+    return () => {
+      stop();
+      if (timer !== null) clearTimeout(timer);
+    };
+  }, [board]);
   useEffect(() => board.sceneStore.subscribe(readState), [board, readState]);
 
   // The drawing follows the mode and the wire style.
@@ -269,6 +288,7 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
         >
           ↷
         </button>
+        {check && <CheckIndicator check={check} />}
         <span className="spacer" />
         <button type="button" data-testid="fit" title={t('app.toolbar.fit')} onClick={requestFit}>
           ⤢
@@ -357,5 +377,25 @@ function PlacedToast({ board }: { board: BoardCore }) {
         ×
       </button>
     </div>
+  );
+}
+
+/** Counts of the design check's errors, warnings and notes; each finding a bullet of its tooltip. */
+function CheckIndicator({ check }: { check: DesignCheckJson }) {
+  if (!check.ok) {
+    return (
+      <span className="check check-error" data-testid="design-check" title={check.error}>
+        ⛔
+      </span>
+    );
+  }
+  const { error, warning, info } = check.counts;
+  const tip = check.findings.length === 0 ? t('app.topBar.noProblems') : check.findings.map((f) => `• ${f.message}`).join('\n');
+  return (
+    <span className="check" data-testid="design-check" title={tip}>
+      <span className={error > 0 ? 'check-error' : 'check-none'}>⛔ {error}</span>
+      <span className={warning > 0 ? 'check-warning' : 'check-none'}>⚠ {warning}</span>
+      <span className={info > 0 ? 'check-info' : 'check-none'}>ℹ {info}</span>
+    </span>
   );
 }

@@ -1,0 +1,17 @@
+// The static design check as the editor and the tool show it: every finding worded in the
+// interface language, and the counts by level for the top bar.
+#pragma once
+
+#include <memory>
+
+#include "document/document.h"
+#include "i18n/messages.h"
+#include "json/json.h"
+
+namespace tarvel::views {
+
+// {ok: true, counts: {error, warning, info}, findings: [{level, code, params, targets, message}]}
+// in the check's order, or {ok: false, error} when the engine cannot build the board.
+Json designCheck(std::shared_ptr<const Document> document, const i18n::Messages& messages);
+
+}  // namespace tarvel::views
