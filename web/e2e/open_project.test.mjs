@@ -42,6 +42,17 @@ test('a good file opens on its board: every rail and device drawn', async () => 
   await page.close();
 });
 
+test('a new project opens on an empty board with its rail and supply', async () => {
+  const { page, problems } = await openPage('en');
+  await page.getByTestId('new-project').click();
+  await page.getByTestId('board-page').waitFor();
+  await page.locator('.layer-rails [data-group^="rail:"]').first().waitFor();
+  assert.equal(await page.locator('.layer-devices [data-device-id]').count(), 0);
+  assert.equal(await page.locator('[data-source-id="grid"]').first().count(), 1);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a file of another format version is refused with its message', async () => {
   const { page } = await openPage('en');
   await page.getByTestId('open-file').setInputFiles(fixture('version-2.tarvel.json'));
