@@ -1,14 +1,9 @@
 #!/usr/bin/env bash
 # tarvel layout: the board drawing's geometry as JSON, as the canvas lays it out.
-set -uo pipefail
-bin="${TARVEL_BIN:?}"
 root="${TARVEL_SOURCE_ROOT:?}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-passed=0
-failed=0
+source "$root/cli/tests/test_lib.sh"
 ok() { passed=$((passed + 1)); }
-bad() { failed=$((failed + 1)); echo "FAIL $*"; }
+bad() { fail "$*" ""; }
 
 "$bin" layout "$root/web/e2e/fixtures/two-rails.tarvel.json" >"$tmp/two.json" 2>"$tmp/two.err"
 [ $? = 0 ] && [ ! -s "$tmp/two.err" ] && ok || bad "a board lays out and exits 0"
@@ -33,12 +28,8 @@ JS
 "$bin" layout "$root/web/e2e/fixtures/two-rails.tarvel.json" --cabinets >"$tmp/cab.json"
 [ $? = 0 ] && ok || bad "--cabinets lays out too"
 
-out="$("$bin" layout 2>&1)"; rc=$?
-[ $rc = 2 ] && [ "$out" = "Usage: tarvel layout FILE [--cabinets]" ] && ok || bad "usage: $out"
-
+check "usage" 2 "" "Usage: tarvel layout FILE [--cabinets]" -- "$bin" layout
 printf '{"schemaVersion": 3}' >"$tmp/v3.json"
-out="$("$bin" layout "$tmp/v3.json" 2>&1)"; rc=$?
-[ $rc = 1 ] && [ "$out" = "Unsupported format version: 3 (expected 1)" ] && ok || bad "a refused document: $out"
+check "a refused document" 1 "" "Unsupported format version: 3 (expected 1)" -- "$bin" layout "$tmp/v3.json"
 
-echo "layout: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish layout

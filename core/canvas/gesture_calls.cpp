@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "canvas/faceplate.h"
 #include "canvas/gestures.h"
 #include "catalog/device_kinds.h"
 #include "document/record_json.h"
@@ -78,7 +79,10 @@ Json wirePreview(const Layout& layout, WireStyle style, const Json& args) {
   Wire wire;
   auto [a, b] = wireEnds(from->second, end, wire);
   const std::string d = style == WireStyle::Curve ? curvePath(a, b, {}) : roundedPath(orthogonalRoute(a, b, {}));
-  return Json{{"d", d}, {"conductor", from->second.conductor}};
+  // Dashed in the colour of what it carries: brown for any phase, blue for N, green for PE.
+  const std::string& c = from->second.conductor;
+  const std::string stroke = conductorColour(c == "N" || c == "PE" ? c : "L", "modern");
+  return Json{{"d", d}, {"conductor", c}, {"stroke", stroke}};
 }
 
 Json bendDrag(const Document& document, const Layout& layout, WireStyle style, const Json& args) {

@@ -14,7 +14,7 @@
 //   railGap        {railId, startGap, dy}        → {changed, value, command}
 //   wiringTargets  {from}                        → [ref]
 //   connect        {from, to, y}                 → {name, args}
-//   wirePreview    {from, x, y}                  → {d, conductor}: the route to a floating end
+//   wirePreview    {from, x, y}                  → {d, conductor, stroke}: the route to a floating end
 //   wireEnds       {wireId}                      → {from: {x, y, ref}, to: {x, y, ref}} | null
 //   bendHandles    {wireId}                      → [{x, y}]
 //   bendDrag       {wireId, handle, x, y, px, py} → {points, d, command}: handle −1 presses the path

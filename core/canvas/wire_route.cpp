@@ -1,4 +1,4 @@
-// Wire paths: the orthogonal route with its stubs, elbows and rounded corners, the curve through the
+// Wire paths: the orthogonal route with its leads, elbows and rounded corners, the curve through the
 // bend points, how a wire is drawn, and the bend drags that shape a selected wire.
 #include "canvas/wire_route.h"
 
@@ -12,7 +12,7 @@ namespace tarvel::canvas {
 namespace {
 
 // A wire leaves its terminal straight for this long before it may turn.
-constexpr double kWireStub = 12;
+constexpr double kWireLead = 12;
 
 Pt routePt(const Point& p) { return {p.x, p.y}; }
 
@@ -24,7 +24,7 @@ std::vector<Pt> waypointsOf(const Wire& wire) {
   return out;
 }
 
-Pt stubEnd(const WireEnd& e) { return {e.at.x, e.at.y + e.dir * kWireStub}; }
+Pt leadEnd(const WireEnd& e) { return {e.at.x, e.at.y + e.dir * kWireLead}; }
 
 int routeSign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -98,19 +98,19 @@ std::pair<WireEnd, WireEnd> wireEnds(const TerminalPoint& from, const TerminalPo
 }
 
 std::vector<Pt> orthogonalRoute(const WireEnd& a, const WireEnd& b, const std::vector<Pt>& waypoints) {
-  const Pt as = stubEnd(a), bs = stubEnd(b);
+  const Pt as = leadEnd(a), bs = leadEnd(b);
   if (waypoints.empty()) {
     if (a.dir == b.dir) {
-      // Both leave the same way: run along the outer of the two stub levels.
+      // Both leave the same way: run along the outer of the two lead levels.
       const double level = a.dir > 0 ? std::max(as.y, bs.y) : std::min(as.y, bs.y);
       return {a.at, {a.at.x, level}, {b.at.x, level}, b.at};
     }
-    const bool ahead = a.dir > 0 ? b.at.y > a.at.y + kWireStub : b.at.y < a.at.y - kWireStub;
+    const bool ahead = a.dir > 0 ? b.at.y > a.at.y + kWireLead : b.at.y < a.at.y - kWireLead;
     if (ahead) {
       const double mid = roundHalfUp((a.at.y + b.at.y) / 2);
       return {a.at, {a.at.x, mid}, {b.at.x, mid}, b.at};
     }
-    // The other end lies behind: go round beside the two stubs (to the left when straight in line).
+    // The other end lies behind: go round beside the two leads (to the left when straight in line).
     const double xm = a.at.x == b.at.x ? a.at.x - 36 : roundHalfUp((a.at.x + b.at.x) / 2);
     return {a.at, as, {xm, as.y}, {xm, bs.y}, bs, b.at};
   }
@@ -148,7 +148,7 @@ std::vector<Pt> orthogonalRoute(const WireEnd& a, const WireEnd& b, const std::v
       auto rejected = [&](Pt elbow) {
         const int ex = routeSign(elbow.x - from.x), ey = routeSign(elbow.y - from.y);
         if ((ex != 0 && ex == -px) || (ey != 0 && ey == -py)) return true;  // straight back
-        // Into b' against the final stub, which then would have to turn straight back.
+        // Into b' against the final lead, which then would have to turn straight back.
         return last && elbow.x == target.x && routeSign(target.y - elbow.y) == b.dir;
       };
       const Pt first = afterVertical ? horizontalFirst : verticalFirst;
@@ -329,7 +329,7 @@ Pt snapBend(Pt p, const WireEnd& a, const WireEnd& b) {
       s.x = e->at.x;
       xSnapped = true;
     }
-    const double level = e->at.y + e->dir * kWireStub;
+    const double level = e->at.y + e->dir * kWireLead;
     if (!ySnapped && std::abs(s.y - level) <= 4.5) {
       s.y = level;
       ySnapped = true;
@@ -373,7 +373,7 @@ BendDrag startBendDrag(const Wire& wire, const TerminalPoints& points, WireStyle
     drag.segment = segment;  // joins corners segment − 1 and segment
     return drag;
   }
-  // The segments at the terminals carry the stubs: a new corner goes in instead of moving them.
+  // The segments at the terminals carry the leads: a new corner goes in instead of moving them.
   if (segment == 0) {
     drag.corners.insert(drag.corners.begin(), roundedTo9(p));
     drag.index = 0;
@@ -411,10 +411,10 @@ std::vector<Pt> dragBend(const BendDrag& drag, const WireEnd& a, const WireEnd& 
     }
   }
   if (corners.empty()) return corners;
-  // Keep the stubs and keep the route orthogonal next to the terminals.
+  // Keep the leads and keep the route orthogonal next to the terminals.
   auto keepEnd = [&](const WireEnd& e, Pt& nearest, Pt* second) {
     if (nearest.x != e.at.x) return;
-    if (std::abs(nearest.y - e.at.y) < kWireStub) nearest.y = e.at.y + e.dir * kWireStub;
+    if (std::abs(nearest.y - e.at.y) < kWireLead) nearest.y = e.at.y + e.dir * kWireLead;
     if (second && second->x != e.at.x) second->y = nearest.y;
   };
   keepEnd(a, corners.front(), count > 1 ? &corners[1] : nullptr);

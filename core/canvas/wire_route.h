@@ -47,7 +47,7 @@ std::vector<Pt> wireTrace(const Wire& wire, const TerminalPoints& points, WireSt
 // The distance from p to the nearest point of a trace (infinite for an empty one).
 double traceDistance(const std::vector<Pt>& trace, Pt p);
 
-// Bend handles of a selected wire: the corners between the stubs (orthogonal) or the waypoints.
+// Bend handles of a selected wire: the corners between the leads (orthogonal) or the waypoints.
 std::vector<Pt> bendHandles(const Wire& wire, const TerminalPoints& points, WireStyle style);
 
 // (The swatch of a wire colour is tarvel::wireSwatch in document/wire_conventions.h.)
@@ -58,7 +58,7 @@ double wireWidth(double crossSectionMm2);
 
 // ---- bend drags ----
 
-// A dragged point snapped: x and y to 9 units, then to an end's x within 9 and its stub level
+// A dragged point snapped: x and y to 9 units, then to an end's x within 9 and its lead level
 // (y ± 12) within 4.5.
 Pt snapBend(Pt p, const WireEnd& a, const WireEnd& b);
 

@@ -3,12 +3,10 @@
 
 #include <emscripten/bind.h>
 
-#include "canvas/faceplate.h"
 #include "canvas/gesture_calls.h"
-#include "canvas/layout.h"
+#include "canvas/item_face.h"
 #include "canvas/theme.h"
-#include "catalog/device_kinds.h"
-#include "editing/device_commands.h"
+#include "editing/block_commands.h"
 #include "json/json.h"
 #include "wasm/page_catalog.h"
 #include "wasm/page_messages.h"
@@ -34,27 +32,29 @@ std::string canvasFit(const std::string& argsJson) {
 }
 
 // The faceplate of a catalog item, as the palette's thumbnails and the drop ghosts draw it:
-// {svg, width, height} in millimetres, or null for an item that is no rail device. Options:
-// {ghost: "ok" | "blocked", thumbnail: bool}.
+// {svg, width, height} in millimetres, or null for an item that is no rail device. A block
+// ("block:" and its id) is its parts side by side. Options: {ghost: "ok" | "blocked", thumbnail: bool}.
 std::string canvasItemFace(const std::string& slug, const std::string& optionsJson) {
-  const CatalogEntry* entry = pageCatalogEntry(slug);
-  std::optional<DeviceSpec> spec = entry ? editing::railDeviceSpec(*entry) : std::nullopt;
-  if (!spec) return "null";
+  std::vector<const CatalogEntry*> parts;
+  if (slug.rfind(editing::kPaletteBlockPrefix, 0) == 0) {
+    const std::string id = slug.substr(editing::kPaletteBlockPrefix.size());
+    for (const editing::Block& b : editing::builtinBlocks(editing::CommandTexts(pageMessages()))) {
+      if (b.id != id) continue;
+      for (const std::string& part : b.parts) parts.push_back(pageCatalogEntry(part));
+    }
+  } else {
+    parts.push_back(pageCatalogEntry(slug));
+  }
   JsonParseResult parsed = parseJson(optionsJson);
   const Json options = parsed.ok && parsed.value.is_object() ? parsed.value : Json::object();
-  Device device;
-  device.id = "preview";
-  device.catalogRef = entry->slug;
-  device.spec = *spec;
-  device.state = std::string(newDeviceState(spec->kind));
   canvas::FaceplateContext context;
   context.messages = &pageMessages();
-  context.thumbnail = textMember(options, "ghost").empty() && options.value("thumbnail", false);
   const std::string ghost = textMember(options, "ghost");
+  context.thumbnail = ghost.empty() && options.value("thumbnail", false);
   context.ghost = ghost == "ok" ? canvas::Ghost::Ok : ghost == "blocked" ? canvas::Ghost::Blocked : canvas::Ghost::None;
-  return writeJson(Json{{"svg", canvas::markup({canvas::deviceFaceplate(device, context)})},
-                        {"width", moduleWidth(*spec) * canvas::kModule},
-                        {"height", canvas::kDeviceHeight}});
+  std::optional<canvas::ItemFace> face = canvas::itemFace(parts, context);
+  if (!face) return "null";
+  return writeJson(Json{{"svg", canvas::markup(face->node.children)}, {"width", face->width}, {"height", face->height}});
 }
 
 }  // namespace

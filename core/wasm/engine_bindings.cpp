@@ -17,8 +17,6 @@ class Engine {
  public:
   // Handles one `load`, `dispatch`, `play` or `pause` message.
   std::string handle(const std::string& messageJson) {
-    // A new project: the next looks carry every group.
-    if (messageJson.find("\"type\":\"load\"") != std::string::npos) looks_.reset();
     return withLooks(endpoint_.handle(std::string_view(messageJson)));
   }
   // One step of the worker's timer, `elapsedS` real seconds after the last.
@@ -70,6 +68,11 @@ class Engine {
     if (!always && answers.find("\"snapshot\"") == std::string::npos) return answers;
     const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
     if (!sim) return answers;
+    // A new simulation (a load) draws a new board: its first looks carry every group.
+    if (sim != lookedAt_) {
+      looks_.reset();
+      lookedAt_ = sim;
+    }
     options_.messages = &tarvel::wasm::pageMessages();
     options_.edit = false;
     options_.live = &sim->snapshot();
@@ -89,6 +92,7 @@ class Engine {
   tarvel::canvas::SceneOptions options_;
   tarvel::canvas::SceneCache looks_;
   std::uint64_t served_ = 0;
+  const tarvel::engine::Simulation* lookedAt_ = nullptr;
 };
 
 }  // namespace

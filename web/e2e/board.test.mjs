@@ -1,15 +1,24 @@
 // A person works on the board canvas with a real mouse, keyboard and touch screen: moves devices,
 // draws wires, selects with a marquee, undoes, and switches Live on to operate the board.
-// Screenshots for a person to judge land in build-screens/ (light and dark, wide and compact,
+// Screenshots for a person to judge land in web/e2e/screenshots/ (light and dark, wide and compact,
 // edit and Live).
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centre, fixture, launchBrowser, repoDir, startService, translateOf, zoomOf } from './harness.mjs';
+import {
+  centre,
+  launchBrowser,
+  newBoardPage,
+  openFixture,
+  screenshotDir,
+  startService,
+  translateOf,
+  zoomOf,
+} from './harness.mjs';
 
-const shots = join(repoDir, 'build-screens');
+const shots = screenshotDir;
 mkdirSync(shots, { recursive: true });
 
 let service;
@@ -25,24 +34,10 @@ after(async () => {
   await service?.stop();
 });
 
-async function openBoard({ width = 1400, height = 900, touch = false, theme = 'light', file = 'two-rails.tarvel.json' } = {}) {
-  const context = await chrome.browser.newContext({
-    viewport: { width, height },
-    locale: 'en-GB',
-    hasTouch: touch,
-    colorScheme: theme,
-  });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => {
-    if (m.type() === 'error') problems.push(m.text());
-  });
-  await page.goto(`${service.url}/?lang=en`);
-  await page.getByTestId('open-file').setInputFiles(fixture(file));
-  await page.getByTestId('board-page').waitFor();
-  await page.locator('[data-group="device:qf1"]').waitFor();
-  return { page, context, problems };
+async function openBoard({ file = 'two-rails.tarvel.json', ...options } = {}) {
+  const opened = await newBoardPage(chrome, options);
+  await openFixture(opened.page, service, file);
+  return opened;
 }
 
 async function drag(page, from, to, steps = 8) {
@@ -228,17 +223,19 @@ test('the design check counts what an edit breaks and lists it; undo clears it',
   const check = page.getByTestId('design-check');
   await check.waitFor();
   assert.equal(await check.getAttribute('title'), 'No problems found');
-  assert.match(await check.textContent(), /⛔ 0/);
+  const errors = () => check.locator('[data-level="error"]').textContent();
+  assert.equal(await errors(), '0');
   const from = await centre(page.locator('.layer-terminal-hits [data-ref="qs1:L.out"]'));
   const to = await centre(page.locator('.layer-terminal-hits [data-ref="l1:L.start"]'));
   await drag(page, from, to);
-  await page.waitForFunction(() => /⛔ 1/.test(document.querySelector('[data-testid="design-check"]').textContent));
+  await page.waitForFunction(() => document.querySelector('[data-testid="design-check"] [data-level="error"]').textContent === '1');
   assert.equal(
     await check.getAttribute('title'),
     '• Circuit “Kitchen” is fed from grid with no circuit breaker on the way',
   );
   await page.keyboard.press('Control+z');
-  await page.waitForFunction(() => /⛔ 0/.test(document.querySelector('[data-testid="design-check"]').textContent));
+  await page.waitForFunction(() => document.querySelector('[data-testid="design-check"] [data-level="error"]').textContent === '0');
+  assert.equal(await errors(), '0');
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -290,6 +287,11 @@ test('Live: the RCD test trips it, the isolator off greys the wires behind it, a
   }
   await page.getByTestId('theme').click();
   await page.screenshot({ path: join(shots, 'board-live-dark.png') });
+  await page.setViewportSize({ width: 700, height: 800 });
+  await page.getByTestId('fit').click();
+  await page.screenshot({ path: join(shots, 'board-live-compact-dark.png') });
+  await page.getByTestId('theme').click();
+  await page.screenshot({ path: join(shots, 'board-live-compact-light.png') });
   await page.getByTestId('mode-edit').click();
   await page.waitForFunction(() => document.querySelector('.layer-wires .grp.live') === null);
   assert.equal(await changeover.innerHTML(), idleLook, 'three clicks bring the changeover back to where Live started');

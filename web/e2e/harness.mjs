@@ -114,3 +114,26 @@ export async function translateOf(locator) {
   const [, x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(t);
   return { x: Number(x), y: Number(y) };
 }
+
+/** Screenshots for a person to judge: light and dark, wide and compact, edit and Live. */
+export const screenshotDir = join(webDir, 'e2e', 'screenshots');
+
+/** A fresh browser context and page that collects page errors and console errors. */
+export async function newBoardPage(chrome, { width = 1400, height = 900, touch = false, theme = 'light' } = {}) {
+  const context = await chrome.browser.newContext({ viewport: { width, height }, locale: 'en-GB', hasTouch: touch, colorScheme: theme });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+  });
+  return { context, page, problems };
+}
+
+/** Opens a fixture project on the board page, as a person does through "Open file". */
+export async function openFixture(page, service, file = 'two-rails.tarvel.json') {
+  await page.goto(`${service.url}/?lang=en`);
+  await page.getByTestId('open-file').setInputFiles(fixture(file));
+  await page.getByTestId('board-page').waitFor();
+  await page.locator('[data-group^="device:"]').first().waitFor();
+}

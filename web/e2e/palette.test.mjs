@@ -1,15 +1,24 @@
 // A person adds components from the palette on the left of the board: drags a breaker onto a
 // rail, double-clicks one into the first free place and takes it back with the toast's Undo,
 // searches, stars a favourite that is still there after a reload, and folds the palette away.
-// Screenshots of the board with the palette (light and dark) land in build-screens/.
+// Screenshots of the board with the palette (light and dark) land in web/e2e/screenshots/.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centre, fixture, launchBrowser, repoDir, startService, translateOf, zoomOf } from './harness.mjs';
+import {
+  centre,
+  launchBrowser,
+  newBoardPage,
+  openFixture,
+  screenshotDir,
+  startService,
+  translateOf,
+  zoomOf,
+} from './harness.mjs';
 
-const shots = join(repoDir, 'build-screens');
+const shots = screenshotDir;
 mkdirSync(shots, { recursive: true });
 
 let service;
@@ -25,22 +34,10 @@ after(async () => {
   await service?.stop();
 });
 
-async function newPage({ theme = 'light', width = 1400, height = 900 } = {}) {
-  const context = await chrome.browser.newContext({ viewport: { width, height }, locale: 'en-GB', colorScheme: theme });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => {
-    if (m.type() === 'error') problems.push(m.text());
-  });
-  return { context, page, problems };
-}
+const newPage = (options) => newBoardPage(chrome, options);
 
 async function openBoard(page) {
-  await page.goto(`${service.url}/?lang=en`);
-  await page.getByTestId('open-file').setInputFiles(fixture('two-rails.tarvel.json'));
-  await page.getByTestId('board-page').waitFor();
-  await page.locator('[data-group="device:qf1"]').waitFor();
+  await openFixture(page, service);
   await page.getByTestId('palette').waitFor();
 }
 

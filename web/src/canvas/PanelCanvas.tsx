@@ -32,11 +32,6 @@ import {
   type WirePreview,
 } from './gestures';
 
-/** The dashed preview of a new wire: brown for phases, blue for N, green for PE. */
-function conductorTone(conductor: string): string {
-  return conductor === 'N' ? 'n' : conductor === 'PE' ? 'pe' : 'phase';
-}
-
 const layerNames = [
   'frames', 'rails', 'stickers', 'sources', 'wire-hits', 'devices',
   'combs', 'lines', 'bars', 'wires', 'terminal-hits', 'photos',
@@ -620,7 +615,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
             </g>
           )}
           <g className="layer layer-interaction" pointerEvents="none">
-            {wirePreview && <path className={`wire-preview wire-preview-${conductorTone(wirePreview.conductor)}`} d={wirePreview.d} />}
+            {wirePreview && <path className="wire-preview" stroke={wirePreview.stroke} d={wirePreview.d} />}
             {dropGhosts?.rects.map((r, i) =>
               dropGhosts.face ? (
                 <g key={i} transform={`translate(${r.x} ${r.y})`} dangerouslySetInnerHTML={{ __html: dropGhosts.face }} />

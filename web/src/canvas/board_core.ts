@@ -1,7 +1,15 @@
 // The canvas's door to the core: the editing session's drawing (scene deltas since the version the
 // page holds), the engine's live looks, command runs, previews and the gesture rules. Every rule
 // and look is the core's; this class only carries JSON across and keeps the received groups.
-import type { SceneDeltaJson, SceneGroupJson, ScenePatchJson, Session, SessionApplyJson, TarvelCoreModule } from 'tarvel-core';
+import type {
+  SceneDeltaJson,
+  SceneGroupJson,
+  ScenePatchJson,
+  Session,
+  SessionApplyJson,
+  SessionQuickAddJson,
+  TarvelCoreModule,
+} from 'tarvel-core';
 
 import type { Viewport } from './canvas_state';
 import { SceneModel } from './scene_model';
@@ -69,6 +77,14 @@ export class BoardCore {
   apply(call: CommandCall): SessionApplyJson {
     this.calls++;
     const answer = JSON.parse(this.session.apply(call.name, JSON.stringify(call.args))) as SessionApplyJson;
+    if (answer.changed) this.refresh();
+    return answer;
+  }
+
+  /** Adds a catalog item as a double click or tap in the palette does; the core picks the command. */
+  quickAdd(slug: string, selection: unknown): SessionQuickAddJson {
+    this.calls++;
+    const answer = JSON.parse(this.session.quickAdd(slug, JSON.stringify(selection))) as SessionQuickAddJson;
     if (answer.changed) this.refresh();
     return answer;
   }

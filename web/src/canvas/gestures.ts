@@ -100,9 +100,11 @@ export function targetOf(el: Element, mode: Mode): Target {
   return t;
 }
 
+/** The dashed route of a wire being drawn, in the colour of what it carries. */
 export interface WirePreview {
   d: string;
   conductor: string;
+  stroke: string;
 }
 
 export interface GestureUi {

@@ -384,18 +384,23 @@ function PlacedToast({ board }: { board: BoardCore }) {
 function CheckIndicator({ check }: { check: DesignCheckJson }) {
   if (!check.ok) {
     return (
-      <span className="check check-error" data-testid="design-check" title={check.error}>
-        ⛔
+      <span className="check" data-testid="design-check" title={check.error}>
+        <span className="check-level check-error">!</span>
       </span>
     );
   }
   const { error, warning, info } = check.counts;
   const tip = check.findings.length === 0 ? t('app.topBar.noProblems') : check.findings.map((f) => `• ${f.message}`).join('\n');
+  const level = (name: 'error' | 'warning' | 'info', n: number) => (
+    <span className={`check-level check-${name}${n > 0 ? ' some' : ''}`} data-level={name}>
+      {n}
+    </span>
+  );
   return (
     <span className="check" data-testid="design-check" title={tip}>
-      <span className={error > 0 ? 'check-error' : 'check-none'}>⛔ {error}</span>
-      <span className={warning > 0 ? 'check-warning' : 'check-none'}>⚠ {warning}</span>
-      <span className={info > 0 ? 'check-info' : 'check-none'}>ℹ {info}</span>
+      {level('error', error)}
+      {level('warning', warning)}
+      {level('info', info)}
     </span>
   );
 }

@@ -4,7 +4,7 @@
 // core chooses the command. No catalog rule lives here: groups, labels, hints and placing are the
 // core's.
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { CatalogGroupJson, CatalogListItemJson, CatalogSidebarJson, SessionQuickAddJson } from 'tarvel-core';
+import type { CatalogGroupJson, CatalogListItemJson, CatalogSidebarJson } from 'tarvel-core';
 
 import type { BoardCore } from '../../canvas/board_core';
 import { modeStore, paletteDragStore, paletteDragType, placedStore, selectionStore } from '../../canvas/canvas_state';
@@ -28,7 +28,7 @@ interface Props {
   onRefusal(reason: string): void;
 }
 
-/** A thumbnail's markup: the faceplate for rail devices, the devices side by side for blocks. */
+/** A thumbnail's markup as the core draws it, kept per slug. */
 function useFaces(board: BoardCore) {
   const cache = useRef(new Map<string, { svg: string; width: number; height: number } | null>());
   return useCallback(
@@ -45,26 +45,9 @@ function useFaces(board: BoardCore) {
 
 type FaceOf = ReturnType<typeof useFaces>;
 
-function faceSvg(face: { svg: string; width: number; height: number }, x: number): string {
-  return `<g transform="translate(${x} 0)">${face.svg}</g>`;
-}
-
 const Thumb = memo(function Thumb({ item, faceOf }: { item: CatalogListItemJson; faceOf: FaceOf }) {
-  const markup = useMemo(() => {
-    const slugs = item.kind === 'block' ? (item.parts ?? []) : item.rail ? [item.slug] : [];
-    const faces = slugs.map(faceOf);
-    if (faces.length === 0 || faces.some((f) => !f)) return null;
-    let x = 0;
-    let height = 0;
-    const parts: string[] = [];
-    for (const f of faces) {
-      if (!f) continue;
-      parts.push(faceSvg(f, x));
-      x += f.width;
-      height = Math.max(height, f.height);
-    }
-    return { svg: parts.join(''), width: x, height };
-  }, [item, faceOf]);
+  // Rail devices and blocks (their parts side by side) are drawn by the core.
+  const markup = useMemo(() => (item.kind === 'block' || item.rail ? faceOf(item.slug) : null), [item, faceOf]);
   if (!markup) {
     return (
       <span className={`palette-icon palette-icon-${item.kind}`} aria-hidden="true">
@@ -188,8 +171,7 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal }: Props
   const onAdd = useCallback(
     (slug: string) => {
       if (modeStore.get().mode !== 'edit') return;
-      const r = JSON.parse(board.session.quickAdd(slug, JSON.stringify(selectionStore.get()))) as SessionQuickAddJson;
-      if (r.changed) board.refresh();
+      const r = board.quickAdd(slug, selectionStore.get());
       if (!r.ok) {
         if (r.reason) onRefusal(r.reason);
         return;
