@@ -8,8 +8,13 @@ namespace tarvel::views {
 Json designCheck(std::shared_ptr<const Document> document, const i18n::Messages& messages) {
   const engine::StaticCheck check = engine::staticDesignCheck(document);
   if (!check.ok) return Json{{"ok", false}, {"error", check.error}};
+  return designFindings(*document, check.diagnostics, messages);
+}
+
+Json designFindings(const Document& document, const std::vector<engine::Diagnostic>& diagnostics,
+                    const i18n::Messages& messages) {
   // The texts of the interface language, falling back to the engine's own English ones.
-  const engine::DocumentLineNames lineNames(*document);
+  const engine::DocumentLineNames lineNames(document);
   auto lookup = [&](std::string_view key) -> std::optional<std::string> {
     const auto found = messages.find("simulation.diagnostics." + std::string(key));
     if (!found) return std::nullopt;
@@ -17,7 +22,7 @@ Json designCheck(std::shared_ptr<const Document> document, const i18n::Messages&
   };
   Json counts = {{"error", 0}, {"warning", 0}, {"info", 0}};
   Json findings = Json::array();
-  for (const engine::Diagnostic& d : check.diagnostics) {
+  for (const engine::Diagnostic& d : diagnostics) {
     Json j = engine::diagnosticJson(d);
     j["message"] = engine::diagnosticMessage(d.code, d.params, lineNames, lookup, messages.locale());
     if (counts.contains(d.level)) counts[d.level] = counts[d.level].get<int>() + 1;

@@ -9,6 +9,8 @@
 #include "engine/engine_endpoint.h"
 #include "engine/simulation.h"
 #include "json/json.h"
+#include "views/design_check.h"
+#include "views/live_panel.h"
 #include "wasm/page_messages.h"
 
 namespace {
@@ -52,7 +54,9 @@ class Engine {
   }
 
   // With looks on, every snapshot is followed by {type: "looks", version, reset, width, height,
-  // groups, removed}: the board drawing's groups whose live look changed since the last one.
+  // groups, removed}: the board drawing's groups whose live look changed since the last one, and
+  // by {type: "panel", …}: the side panel's readings (views::livePanelReadings), with `check`, the
+  // snapshot's findings as the design check words them, whenever they changed.
   // Answers the looks of the current snapshot at once (a list, empty while nothing runs), so a
   // paused engine still shows.
   std::string setLooks(bool on, const std::string& wireStyle) {
@@ -72,6 +76,7 @@ class Engine {
     if (sim != lookedAt_) {
       looks_.reset();
       lookedAt_ = sim;
+      checkedDiagnostics_.reset();
     }
     options_.messages = &tarvel::wasm::pageMessages();
     options_.edit = false;
@@ -80,9 +85,20 @@ class Engine {
     options_.live = nullptr;
     ++served_;
     looks["type"] = "looks";
+    // The side panel's readings of the same snapshot: clock, leaks, faults, the sun.
+    tarvel::Json panel = tarvel::views::livePanelReadings(sim->document(), sim->snapshot(), *options_.messages);
+    panel["type"] = "panel";
+    // The top bar's findings, worded again only when the snapshot's diagnostics changed.
+    const auto& diagnostics = sim->snapshot().diagnosticsJson;
+    if (!checkedDiagnostics_ || diagnostics != checkedDiagnostics_) {
+      panel["check"] = tarvel::views::designFindings(sim->document(), sim->snapshot().diagnostics, *options_.messages);
+      checkedDiagnostics_ = diagnostics;
+    }
     answers.pop_back();  // the closing bracket of the answer list
     if (answers.size() > 1) answers += ',';
     answers += tarvel::writeJson(looks);
+    answers += ',';
+    answers += tarvel::writeJson(panel);
     answers += ']';
     return answers;
   }
@@ -93,6 +109,7 @@ class Engine {
   tarvel::canvas::SceneCache looks_;
   std::uint64_t served_ = 0;
   const tarvel::engine::Simulation* lookedAt_ = nullptr;
+  std::shared_ptr<const std::string> checkedDiagnostics_;
 };
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "canvas/board_scene.h"
 #include "canvas/gesture_calls.h"
 #include "editing/session.h"
+#include "catalog/catalog.h"
 #include "views/design_check.h"
+#include "views/live_panel.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
 
@@ -112,6 +114,10 @@ class SessionHandle {
   }
   // The static design check of the current document in the page's language:
   // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
+  // What the Live side panel offers for the current document (views::livePanelModel).
+  std::string livePanel() const {
+    return writeJson(views::livePanelModel(session_.store().document(), builtinCatalog(), pageMessages()));
+  }
   std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
 
   // One of the canvas's gesture rules (core/canvas/gesture_calls.h) for the current document; the
@@ -171,5 +177,6 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("preview", &SessionHandle::preview)
       .function("gesture", &SessionHandle::gesture)
       .function("designCheck", &SessionHandle::designCheck)
+      .function("livePanel", &SessionHandle::livePanel)
       .class_function("commands", &SessionHandle::commands);
 }

@@ -161,6 +161,8 @@ export interface Session {
   preview(command: string, argsJson: string): string;
   /** DesignCheckJson: the static design check of the current document, worded in the page's language. */
   designCheck(): string;
+  /** LivePanelJson: what the Live side panel offers for the current document. */
+  livePanel(): string;
   /** One of the canvas's gesture rules for the current document (core/canvas/gesture_calls.cpp lists them). */
   gesture(name: string, argsJson: string): string;
   delete(): void;
@@ -173,6 +175,30 @@ export type DesignCheckJson =
       findings: { level: 'error' | 'warning' | 'info'; code: string; message: string; targets: string[] }[];
     }
   | { ok: false; error: string };
+
+/** What the Live side panel offers: grids to set, the sun, appliances to leak, lines to fault, surge targets. */
+export interface LivePanelJson {
+  grids: { id: string; title: string; phases: 1 | 3; nominalV: number }[];
+  solar: string[];
+  appliances: { id: string; name: string }[];
+  lines: { id: string; name: string }[];
+  surgeTargets: { id: string; name: string }[];
+}
+
+/** The side panel's readings of one snapshot, posted by the engine worker after its looks. */
+export interface LivePanelReadingsJson {
+  timeS: number;
+  /** h:mm:ss, or mm:ss below an hour. */
+  clock: string;
+  available: Record<string, boolean>;
+  leaking: { id: string; ma: number }[];
+  faults: Record<string, 'short' | 'arc'>;
+  solarW: number | null;
+  solarNow: string | null;
+  cloudPercent: number | null;
+  /** The snapshot's findings, worded as the design check words them; only when they changed. */
+  check?: DesignCheckJson;
+}
 
 /** One group of the board drawing: markup in millimetres under a translate. */
 export interface SceneGroupJson {

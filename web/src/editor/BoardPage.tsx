@@ -2,7 +2,7 @@
 // undo and redo, fit, wire style, theme) and a toast for refusals. The full editor page (palette,
 // inspector, outputs) grows around the same canvas.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { DesignCheckJson, SessionStateJson } from 'tarvel-core';
+import type { DesignCheckJson, LivePanelJson, SessionStateJson } from 'tarvel-core';
 
 import { BoardCore } from '../canvas/board_core';
 import {
@@ -21,7 +21,9 @@ import { readPreference, useStore, writePreference } from '../canvas/store';
 import type { Core } from '../core/core';
 import { createEngineClient, type EngineConnection } from '../engine/engine_client';
 import { currentLocale, t } from '../i18n/messages';
+import { LivePanel } from './live/LivePanel';
 import { CatalogPalette } from './palette/CatalogPalette';
+import { Simulation, speeds } from './simulation';
 
 interface Props {
   core: Core;
@@ -49,6 +51,8 @@ function themeStyle(core: Core, theme: Theme): Record<string, string> {
 }
 
 const paletteFoldedKey = 'tarvel.palette.folded';
+/** The Live side panel's width in the wide layout. */
+const livePanelWidth = 300;
 /** A folded side panel leaves a strip this wide with its unfold button. */
 const foldedStrip = 52;
 
@@ -114,9 +118,14 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
   // The palette lies over the canvas's left side: the fit keeps the drawing clear of it.
   const compact = paletteWidth === 0;
   compactRef.current = compact;
+  // In Live the side panel takes the right side in the wide layout.
+  const liveSide = !compact && mode === 'live';
   const insets = useMemo(
-    () => (compact ? { left: 0, right: 0 } : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: 0 }),
-    [compact, paletteFolded, paletteWidth],
+    () =>
+      compact
+        ? { left: 0, right: 0 }
+        : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: liveSide ? livePanelWidth + 12 : 0 },
+    [compact, paletteFolded, paletteWidth, liveSide],
   );
   const engine = useRef<EngineConnection | null>(null);
   const name = useMemo(() => (JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name, [board]);
@@ -172,10 +181,14 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
   // Each switching on the board is remembered as the position Live starts from, as one undo step
   // per Live session.
   const liveSession = useRef(0);
+  const simulation = useMemo(() => new Simulation(), []);
+  const [liveModel, setLiveModel] = useState<LivePanelJson | null>(null);
   useEffect(() => {
     if (mode !== 'live') return;
     const client = createEngineClient();
     engine.current = client;
+    const model = JSON.parse(board.session.livePanel()) as LivePanelJson;
+    setLiveModel(model);
     const session = ++liveSession.current;
     const stopStates = client.onStartState((s) => {
       const key = `live-start:${session}`;
@@ -186,16 +199,16 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
     });
     const stopLooks = client.onLooks((looks) => board.applyLooks(looks));
     client.setLooks(true, wireStyle, currentLocale());
-    client.load(JSON.parse(board.session.document()));
-    client.play(1);
+    simulation.start(client, JSON.parse(board.session.document()), { solar: model.solar.length > 0 });
     return () => {
       stopLooks();
       stopStates();
+      simulation.stop();
       client.dispose();
       engine.current = null;
       board.clearLooks();
     };
-  }, [board, mode, wireStyle]);
+  }, [board, mode, wireStyle, simulation]);
 
   const undo = useCallback(() => {
     if (!board.undo()) showRefusal(t('app.topBar.nothingToUndo'));
@@ -288,7 +301,8 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
         >
           ↷
         </button>
-        {check && <CheckIndicator check={check} />}
+        {mode === 'live' && <LiveClock simulation={simulation} />}
+        {mode === 'live' ? <LiveCheck simulation={simulation} /> : check && <CheckIndicator check={check} />}
         <span className="spacer" />
         <button type="button" data-testid="fit" title={t('app.toolbar.fit')} onClick={requestFit}>
           ⤢
@@ -317,6 +331,7 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
       <div className="stage" style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
+        {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
         {!compact && paletteFolded && (
           <button
             type="button"
@@ -338,6 +353,40 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
       )}
     </div>
   );
+}
+
+/** Pause or resume, the simulated clock and the four speeds. */
+function LiveClock({ simulation }: { simulation: Simulation }) {
+  const { running, speed, readings } = useStore(simulation.store);
+  return (
+    <span className="live-clock" data-testid="live-clock">
+      <button
+        type="button"
+        data-testid="pause"
+        title={t(running ? 'app.topBar.pause' : 'app.topBar.resume')}
+        aria-label={t(running ? 'app.topBar.pause' : 'app.topBar.resume')}
+        onClick={() => simulation.togglePause()}
+      >
+        {running ? '❚❚' : '▶'}
+      </button>
+      <span className="clock" data-testid="clock">
+        {readings?.clock ?? '00:00'}
+      </span>
+      <span className="segmented" role="group" title={t('app.topBar.speed')}>
+        {speeds.map((s) => (
+          <button key={s} type="button" aria-pressed={speed === s} data-testid={`speed-${s}`} onClick={() => simulation.setSpeed(s)}>
+            ×{s}
+          </button>
+        ))}
+      </span>
+    </span>
+  );
+}
+
+/** In Live the top bar counts the latest snapshot's findings. */
+function LiveCheck({ simulation }: { simulation: Simulation }) {
+  const { check } = useStore(simulation.store);
+  return check ? <CheckIndicator check={check} /> : null;
 }
 
 /** "Placed on …" after the palette placed devices, with Undo while nothing else changed the document. */

@@ -1,7 +1,7 @@
 // The editor's side of the engine: EngineClient runs the engine on a module worker;
 // InlineEngineClient runs it on the page's own thread where workers are not available. Both offer
 // the same interface and the same messages.
-import type { CoreModuleOptions, SceneDeltaJson } from 'tarvel-core';
+import type { CoreModuleOptions, LivePanelReadingsJson, SceneDeltaJson } from 'tarvel-core';
 
 import { loadEngineFactory } from './engine_core';
 import { createEngineHandler, realTimers, type EngineHandler, type Timers } from './engine_handler';
@@ -10,6 +10,7 @@ import type { EngineAnswer, EngineCommand, EngineRequest, LiveClick, LoadOptions
 export type SnapshotListener = (snapshot: Snapshot) => void;
 export type LooksListener = (looks: SceneDeltaJson) => void;
 export type StartStateListener = (state: StartState) => void;
+export type PanelListener = (readings: LivePanelReadingsJson) => void;
 
 export interface EngineConnection {
   load(doc: unknown, options?: LoadOptions): void;
@@ -28,6 +29,8 @@ export interface EngineConnection {
   /** A click on the board in Live; what it switches may come back as a start state to remember. */
   click(click: LiveClick): void;
   onStartState(listener: StartStateListener): () => void;
+  /** Adds a listener for the side panel's readings, posted after each snapshot's looks. */
+  onPanel(listener: PanelListener): () => void;
   dispose(): void;
 }
 
@@ -42,6 +45,7 @@ abstract class ListeningClient implements EngineConnection {
   private listeners = new Set<SnapshotListener>();
   private looksListeners = new Set<LooksListener>();
   private startStateListeners = new Set<StartStateListener>();
+  private panelListeners = new Set<PanelListener>();
 
   protected abstract send(message: EngineRequest): void;
   abstract dispose(): void;
@@ -51,6 +55,8 @@ abstract class ListeningClient implements EngineConnection {
       for (const listener of [...this.listeners]) listener(answer.snapshot);
     } else if (answer.type === 'looks') {
       for (const listener of [...this.looksListeners]) listener(answer);
+    } else if (answer.type === 'panel') {
+      for (const listener of [...this.panelListeners]) listener(answer);
     } else if (answer.type === 'startState') {
       for (const listener of [...this.startStateListeners]) listener(answer);
     } else if (answer.type === 'error') {
@@ -62,6 +68,7 @@ abstract class ListeningClient implements EngineConnection {
     this.listeners.clear();
     this.looksListeners.clear();
     this.startStateListeners.clear();
+    this.panelListeners.clear();
   }
 
   load(doc: unknown, options: LoadOptions = {}): void {
@@ -99,6 +106,12 @@ abstract class ListeningClient implements EngineConnection {
     this.startStateListeners.add(listener);
     return () => {
       this.startStateListeners.delete(listener);
+    };
+  }
+  onPanel(listener: PanelListener): () => void {
+    this.panelListeners.add(listener);
+    return () => {
+      this.panelListeners.delete(listener);
     };
   }
 }

@@ -1,6 +1,6 @@
 // The messages between the editor and the engine worker, and the snapshot the engine answers with.
 // The core writes and reads them; these types only describe them for the page.
-import type { SceneDeltaJson } from 'tarvel-core';
+import type { LivePanelReadingsJson, SceneDeltaJson } from 'tarvel-core';
 
 /** One engine command (device.toggle, appliance.set, fault.short, …). */
 export interface EngineCommand {
@@ -114,4 +114,5 @@ export type EngineAnswer =
   | { type: 'snapshot'; snapshot: Snapshot }
   | ({ type: 'startState' } & StartState)
   | ({ type: 'looks' } & SceneDeltaJson)
+  | ({ type: 'panel' } & LivePanelReadingsJson)
   | { type: 'error'; message: string };

@@ -1,0 +1,129 @@
+#include "views/live_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "catalog/catalog_entry.h"
+#include "i18n/units.h"
+
+namespace tarvel::views {
+
+namespace {
+
+std::string panelSourceName(const Source& source, const i18n::Messages& messages) {
+  if (source.extra.is_object()) {
+    const auto name = source.extra.find("name");
+    if (name != source.extra.end() && name->is_string() && !name->get<std::string>().empty()) return name->get<std::string>();
+  }
+  const auto typed = messages.find("simulation.sources." + source.type);
+  return typed ? std::string(typed->text) : source.id;
+}
+
+std::string panelApplianceName(const Appliance& appliance, const Catalog& catalog, const i18n::Messages& messages) {
+  if (appliance.name && !appliance.name->empty()) return *appliance.name;
+  if (const CatalogEntry* entry = findEntry(catalog, {}, appliance.catalogRef)) return displayName(*entry, messages.locale());
+  return appliance.id;
+}
+
+// The number in a grid's id ("grid2" → 2); the plain grid is input 1.
+int gridInputNumber(const std::string& id) {
+  std::size_t digits = id.size();
+  while (digits > 0 && id[digits - 1] >= '0' && id[digits - 1] <= '9') --digits;
+  if (digits == id.size() || id.size() - digits > 6) return 1;
+  return std::stoi(id.substr(digits));
+}
+
+}  // namespace
+
+Json livePanelModel(const Document& document, const Catalog& catalog, const i18n::Messages& messages) {
+  Json grids = Json::array();
+  Json solar = Json::array();
+  Json surge = Json::array();
+  const auto gridCount = std::count_if(document.sources.begin(), document.sources.end(),
+                                       [](const Source& s) { return s.type == "grid"; });
+  for (const Source& source : document.sources) {
+    if (source.type == "grid") {
+      const std::string title = gridCount > 1
+                                    ? messages.t("simulation.gridVoltage.input", {{"n", gridInputNumber(source.id)}})
+                                    : messages.t("simulation.gridVoltage.grid");
+      grids.push_back(Json{{"id", source.id},
+                           {"title", title},
+                           {"phases", source.phases.value_or(1) >= 3 ? 3 : 1},
+                           {"nominalV", source.voltageV.value_or(230)}});
+    }
+    if (source.type == "solar") solar.push_back(source.id);
+    if (source.type == "grid" || source.type == "generator") {
+      surge.push_back(Json{{"id", source.id}, {"name", panelSourceName(source, messages)}});
+    }
+  }
+  Json appliances = Json::array();
+  for (const Appliance& a : document.appliances) {
+    appliances.push_back(Json{{"id", a.id}, {"name", panelApplianceName(a, catalog, messages)}});
+  }
+  Json lines = Json::array();
+  for (const Line& line : document.lines) {
+    if (line.feeds) continue;
+    const std::string name = line.name.empty() ? line.id : line.name + " (" + line.id + ")";
+    lines.push_back(Json{{"id", line.id}, {"name", name}});
+  }
+  return Json{{"grids", std::move(grids)},
+              {"solar", std::move(solar)},
+              {"appliances", std::move(appliances)},
+              {"lines", std::move(lines)},
+              {"surgeTargets", std::move(surge)}};
+}
+
+std::string liveClockText(double timeS) {
+  const long long total = timeS > 0 && std::isfinite(timeS) ? static_cast<long long>(std::floor(timeS)) : 0;
+  const long long h = total / 3600;
+  const long long m = total / 60 % 60;
+  const long long s = total % 60;
+  char text[32];
+  if (h > 0) std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+  else std::snprintf(text, sizeof text, "%02lld:%02lld", m, s);
+  return text;
+}
+
+Json livePanelReadings(const Document& document, const engine::Snapshot& snapshot, const i18n::Messages& messages) {
+  Json available = Json::object();
+  double solarW = 0;
+  bool anySolar = false;
+  Json cloud = nullptr;
+  for (const auto& [id, record] : snapshot.sources) {
+    if (!record.is_object()) continue;
+    const auto a = record.find("available");
+    if (a != record.end() && a->is_boolean()) available[id] = a->get<bool>();
+    const Source* source = nullptr;
+    for (const Source& s : document.sources) {
+      if (s.id == id) source = &s;
+    }
+    if (!source || source->type != "solar") continue;
+    anySolar = true;
+    const auto w = record.find("availableW");
+    if (w != record.end() && w->is_number()) solarW += w->get<double>();
+    const auto c = record.find("cloudPercent");
+    if (cloud.is_null() && c != record.end() && c->is_number()) cloud = c->get<double>();
+  }
+  Json leaking = Json::array();
+  for (const auto& [id, a] : snapshot.appliances) {
+    if (a.leakageMa && *a.leakageMa > 0) leaking.push_back(Json{{"id", id}, {"ma", *a.leakageMa}});
+  }
+  Json faults = Json::object();
+  for (const auto& [id, l] : snapshot.lines) {
+    if (l.shorted) faults[id] = "short";
+    else if (l.arc) faults[id] = "arc";
+  }
+  Json solarNow = nullptr;
+  if (anySolar) solarNow = messages.t("simulation.solar.now", {{"w", i18n::formatPower(messages, solarW)}});
+  return Json{{"timeS", snapshot.timeS},
+              {"clock", liveClockText(snapshot.timeS)},
+              {"available", std::move(available)},
+              {"leaking", std::move(leaking)},
+              {"faults", std::move(faults)},
+              {"solarW", anySolar ? Json(solarW) : Json(nullptr)},
+              {"solarNow", std::move(solarNow)},
+              {"cloudPercent", std::move(cloud)}};
+}
+
+}  // namespace tarvel::views

@@ -1,0 +1,86 @@
+// A person tests a kitchen circuit in Live: the clock runs, pauses and speeds up; the grid's voltage
+// drops; a short on the circuit trips its breaker and is cleared; the kettle leaks to earth.
+// Screenshots of the side panel land in web/e2e/screenshots/.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, newBoardPage, openFixture, screenshotDir, startService } from './harness.mjs';
+
+let service;
+let chrome;
+
+before(async () => {
+  service = await startService();
+  chrome = await launchBrowser();
+});
+
+after(async () => {
+  await chrome?.close();
+  await service?.stop();
+});
+
+const clock = (page) => page.getByTestId('clock').textContent();
+
+test('Live: clock and speeds, grid voltage, a short that trips the breaker, a leak', async () => {
+  const { page, context, problems } = await newBoardPage(chrome);
+  await openFixture(page, service, 'kettle.tarvel.json');
+  await page.getByTestId('mode-live').click();
+  const panel = page.getByTestId('live-panel');
+  await panel.waitFor();
+
+  // The clock runs from zero; paused it stands still; ×60 makes a minute pass in a second.
+  await page.waitForFunction(() => document.querySelector('[data-testid="clock"]').textContent !== '00:00');
+  await page.getByTestId('pause').click();
+  const stopped = await clock(page);
+  await page.waitForTimeout(400);
+  assert.equal(await clock(page), stopped);
+  await page.getByTestId('speed-60').click();
+  assert.equal(await page.getByTestId('speed-60').getAttribute('aria-pressed'), 'true');
+  await page.getByTestId('pause').click();
+  await page.waitForFunction(() => /^0[1-9]:|^[1-9]/.test(document.querySelector('[data-testid="clock"]').textContent));
+
+  // A low grid voltage shows in red.
+  const grid = page.getByTestId('grid-voltage-grid');
+  await grid.getByRole('button', { name: '170', exact: true }).click();
+  assert.equal(await grid.getByTestId('grid-voltage-value').textContent(), '170 V');
+  assert.match(await grid.getByTestId('grid-voltage-value').getAttribute('class'), /danger/);
+  await grid.getByRole('button', { name: '230', exact: true }).click();
+  assert.doesNotMatch(await grid.getByTestId('grid-voltage-value').getAttribute('class'), /danger/);
+
+  // A short on the kitchen circuit trips its C16: the wire behind it goes dead.
+  const wire = (id, cls) =>
+    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  await wire('w3', 'live');
+  await panel.getByTestId('fault-short').click();
+  await wire('w3', 'dead');
+  await panel.getByTestId('fault-clear').waitFor();
+  await page.screenshot({ path: join(screenshotDir, 'live-panel-light.png') });
+  await panel.getByTestId('fault-clear').click();
+  await panel.getByTestId('fault-clear').waitFor({ state: 'detached' });
+
+  // Switching the breaker back on brings the kettle back; then it leaks 30 mA.
+  // A tripped breaker's lever goes to off first, then on.
+  const breaker = page.locator('[data-group="device:qf1"]');
+  const box = await breaker.boundingBox();
+  const lever = { x: box.width / 2, y: box.height * 0.37 };
+  for (let i = 0; i < 2; i++) {
+    const look = await breaker.innerHTML();
+    await breaker.click({ position: lever });
+    await page.waitForFunction((html) => document.querySelector('[data-group="device:qf1"]').innerHTML !== html, look);
+  }
+  await wire('w3', 'live');
+  await panel.getByRole('button', { name: '30 mA' }).click();
+  await panel.getByTestId('leaking').waitFor();
+  assert.match(await panel.getByTestId('leaking').textContent(), /Kettle · 30 mA/);
+
+  await page.getByTestId('theme').click();
+  await page.screenshot({ path: join(screenshotDir, 'live-panel-dark.png') });
+  await page.getByTestId('theme').click();
+
+  // Leaving Live takes the panel away.
+  await page.getByTestId('mode-edit').click();
+  await panel.waitFor({ state: 'detached' });
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -1,0 +1,92 @@
+import { describe, expect, it } from 'vitest';
+
+import type { EngineConnection } from '../engine/engine_client';
+import type { EngineRequest } from '../engine/protocol';
+import { journalLimit, noonS, Simulation } from './simulation';
+
+/** An engine connection that records what the page sent it. */
+function recordingClient(): { client: EngineConnection; sent: EngineRequest[]; panel: (r: unknown) => void } {
+  const sent: EngineRequest[] = [];
+  let panelListener: ((r: never) => void) | null = null;
+  const client = {
+    load: (doc: unknown, options = {}) => sent.push({ type: 'load', doc, options }),
+    dispatch: (command: never) => sent.push({ type: 'dispatch', command }),
+    play: (speed: number) => sent.push({ type: 'play', speed }),
+    pause: () => sent.push({ type: 'pause' }),
+    onPanel: (l: (r: never) => void) => {
+      panelListener = l;
+      return () => {
+        panelListener = null;
+      };
+    },
+  } as unknown as EngineConnection;
+  return { client, sent, panel: (r) => panelListener?.(r as never) };
+}
+
+describe('Simulation', () => {
+  it('starts at the current speed and sets the sun to noon only with solar strings', () => {
+    const sim = new Simulation();
+    sim.setSpeed(60);
+    const withSun = recordingClient();
+    sim.start(withSun.client, { doc: 1 }, { solar: true });
+    expect(withSun.sent.map((m) => m.type)).toEqual(['load', 'dispatch', 'play']);
+    expect(withSun.sent[1]).toEqual({ type: 'dispatch', command: { type: 'solar.time', value: noonS } });
+    expect(withSun.sent[2]).toEqual({ type: 'play', speed: 60 });
+
+    const noSun = recordingClient();
+    sim.start(noSun.client, { doc: 2 }, { solar: false });
+    expect(noSun.sent.map((m) => m.type)).toEqual(['load', 'play']);
+  });
+
+  it('pauses and resumes at the chosen speed; a speed change while paused waits for resume', () => {
+    const sim = new Simulation();
+    const { client, sent } = recordingClient();
+    sim.start(client, {}, { solar: false });
+    sent.length = 0;
+    sim.togglePause();
+    sim.setSpeed(600);
+    sim.togglePause();
+    expect(sent).toEqual([{ type: 'pause' }, { type: 'play', speed: 600 }]);
+    expect(sim.store.get().running).toBe(true);
+  });
+
+  it('a restart at a later time reloads there, sets the sun to match and clears the journal', () => {
+    const sim = new Simulation();
+    const { client, sent } = recordingClient();
+    sim.start(client, { d: 1 }, { solar: true });
+    sim.addEntries([{ level: 'info', timeS: 1, clock: '00:01', target: 'qf1', title: 'x', detail: '' }]);
+    sent.length = 0;
+    sim.restart(90);
+    expect(sent[0]).toEqual({ type: 'load', doc: { d: 1 }, options: { atS: 90 } });
+    expect(sent[1]).toEqual({ type: 'dispatch', command: { type: 'solar.time', value: noonS + 90 } });
+    expect(sim.store.get().log).toEqual([]);
+    expect(sim.store.get().generation).toBe(2);
+  });
+
+  it('keeps the newest entries first and never more than the limit', () => {
+    const sim = new Simulation();
+    const entry = (n: number) => ({ level: 'info' as const, timeS: n, clock: '', target: 't', title: `e${n}`, detail: '' });
+    sim.addEntries([entry(1), entry(2)]);
+    expect(sim.store.get().log.map((e) => [e.id, e.title])).toEqual([
+      [2, 'e2'],
+      [1, 'e1'],
+    ]);
+    sim.addEntries(Array.from({ length: journalLimit }, (_, i) => entry(i + 3)));
+    const log = sim.store.get().log;
+    expect(log).toHaveLength(journalLimit);
+    expect(log[0].title).toBe(`e${journalLimit + 2}`);
+    expect(log.at(-1)?.title).toBe('e3');
+  });
+
+  it('keeps the readings the engine posts until it stops', () => {
+    const sim = new Simulation();
+    const c = recordingClient();
+    sim.start(c.client, {}, { solar: false });
+    c.panel({ timeS: 5, clock: '00:05' });
+    expect(sim.store.get().readings?.clock).toBe('00:05');
+    sim.stop();
+    expect(sim.store.get().readings).toBeNull();
+    c.panel({ timeS: 6, clock: '00:06' });
+    expect(sim.store.get().readings).toBeNull();
+  });
+});

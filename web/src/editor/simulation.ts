@@ -1,0 +1,118 @@
+// The simulation as the page drives it in Live: which engine runs the board, whether its clock
+// runs and how fast, the side panel's latest readings and the journal. The engine computes; this
+// store only forwards the page's commands and keeps what came back.
+import type { DesignCheckJson, LivePanelReadingsJson } from 'tarvel-core';
+
+import { createStore, type Store } from '../canvas/store';
+import type { EngineConnection } from '../engine/engine_client';
+import type { EngineCommand } from '../engine/protocol';
+
+export const speeds = [1, 10, 60, 600] as const;
+export type Speed = (typeof speeds)[number];
+
+/** Noon: a board with solar strings starts Live in full sun. */
+export const noonS = 43_200;
+/** The journal keeps this many entries, newest first. */
+export const journalLimit = 200;
+
+export interface JournalEntry {
+  id: number;
+  level: 'info' | 'warning' | 'error';
+  timeS: number;
+  /** The simulated time as the clock writes it. */
+  clock: string;
+  target: string;
+  title: string;
+  detail: string;
+}
+
+export interface SimulationState {
+  /** The engine's clock runs. */
+  running: boolean;
+  speed: Speed;
+  readings: LivePanelReadingsJson | null;
+  /** The latest snapshot's findings (the top bar's counts in Live). */
+  check: DesignCheckJson | null;
+  log: JournalEntry[];
+  /** Counts loads: a restart gives the panel's stored values back to the board. */
+  generation: number;
+}
+
+export class Simulation {
+  readonly store: Store<SimulationState> = createStore<SimulationState>({
+    running: false,
+    speed: 1,
+    readings: null,
+    check: null,
+    log: [],
+    generation: 0,
+  });
+  private client: EngineConnection | null = null;
+  private document: unknown = null;
+  private solar = false;
+  private nextEntryId = 1;
+  private stopPanel: (() => void) | null = null;
+
+  /** Runs `document` on `client` from time 0 at the current speed, with a clear journal. */
+  start(client: EngineConnection, document: unknown, options: { solar: boolean }): void {
+    this.stop();
+    this.client = client;
+    this.solar = options.solar;
+    this.stopPanel = client.onPanel((readings) => this.store.set((s) => ({ ...s, readings, check: readings.check ?? s.check })));
+    this.load(document, 0);
+    client.play(this.store.get().speed);
+    this.store.set((s) => ({ ...s, running: true }));
+  }
+
+  /** Leaves the engine to its owner; the readings and the journal go with it. */
+  stop(): void {
+    this.stopPanel?.();
+    this.stopPanel = null;
+    this.client = null;
+    this.store.set((s) => ({ ...s, running: false, readings: null, check: null, log: [] }));
+  }
+
+  /** Reloads the current document at `atS`, with a clear journal. */
+  restart(atS = 0): void {
+    if (!this.client) return;
+    this.load(this.document, atS);
+    if (this.store.get().running) this.client.play(this.store.get().speed);
+  }
+
+  dispatch(command: EngineCommand): void {
+    this.client?.dispatch(command);
+  }
+
+  setSpeed(speed: Speed): void {
+    this.store.set((s) => ({ ...s, speed }));
+    if (this.client && this.store.get().running) this.client.play(speed);
+  }
+
+  togglePause(): void {
+    if (!this.client) return;
+    const running = !this.store.get().running;
+    if (running) this.client.play(this.store.get().speed);
+    else this.client.pause();
+    this.store.set((s) => ({ ...s, running }));
+  }
+
+  /** Adds worded events to the journal, in event order; the newest stand first. */
+  addEntries(entries: Omit<JournalEntry, 'id'>[]): void {
+    if (entries.length === 0) return;
+    const added = entries.map((e) => ({ ...e, id: this.nextEntryId++ })).reverse();
+    this.store.set((s) => ({ ...s, log: [...added, ...s.log].slice(0, journalLimit) }));
+  }
+
+  clearLog(): void {
+    this.store.set((s) => ({ ...s, log: [] }));
+  }
+
+  private load(document: unknown, atS: number): void {
+    if (!this.client) return;
+    this.document = document;
+    this.client.load(document, atS > 0 ? { atS } : {});
+    // The sun stands where the clock says: noon at the start, later after a seek.
+    if (this.solar) this.client.dispatch({ type: 'solar.time', value: noonS + atS });
+    this.store.set((s) => ({ ...s, readings: null, log: [], generation: s.generation + 1 }));
+  }
+}
