@@ -51,6 +51,13 @@ const std::vector<ThemeToken>& themeTokens() {
       {"frame", "#8b93a0", "#6e7685"},
       {"frame-facade", "#d9901a", "#f0ad3c"},
       {"dead", "#b8bec7", "#59606b"},
+      // The page's panels around the drawing: hover washes, input fields and focus rings (written
+      // out, as the desktop host's web view has no colour mixing).
+      {"wash", "rgba(35, 38, 43, 0.06)", "rgba(230, 232, 235, 0.07)"},
+      {"wash-strong", "rgba(35, 38, 43, 0.09)", "rgba(230, 232, 235, 0.11)"},
+      {"field", "#f4f4f5", "#2a2d34"},
+      {"accent-wash", "rgba(47, 111, 214, 0.09)", "rgba(91, 147, 240, 0.13)"},
+      {"accent-ring", "rgba(47, 111, 214, 0.2)", "rgba(91, 147, 240, 0.28)"},
   };
   return tokens;
 }

@@ -104,7 +104,7 @@ export async function centre(locator) {
 
 /** The board view's zoom. */
 export async function zoomOf(page) {
-  const t = await page.locator('.board-view').getAttribute('transform');
+  const t = await page.locator('.board-view').first().getAttribute('transform');
   return Number(/scale\(([\d.]+)\)/.exec(t)[1]);
 }
 

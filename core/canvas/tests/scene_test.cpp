@@ -77,8 +77,10 @@ TEST(Theme, EveryTokenHasBothThemesAndAUniqueName) {
   std::set<std::string_view> names;
   for (const ThemeToken& t : themeTokens()) {
     EXPECT_TRUE(names.insert(t.name).second) << t.name;
-    EXPECT_EQ(t.light.size(), 7u) << t.name;
-    EXPECT_EQ(t.dark.size(), 7u) << t.name;
+    // #rrggbb, or rgba() for the page's translucent washes.
+    for (std::string_view v : {t.light, t.dark}) {
+      EXPECT_TRUE((v.size() == 7 && v[0] == '#') || (v.rfind("rgba(", 0) == 0 && v.back() == ')')) << t.name << ": " << v;
+    }
   }
 }
 

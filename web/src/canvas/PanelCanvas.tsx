@@ -36,6 +36,8 @@ const layerNames = [
   'frames', 'rails', 'stickers', 'sources', 'wire-hits', 'devices',
   'combs', 'lines', 'bars', 'wires', 'terminal-hits', 'photos',
 ];
+/** The wires and the layers above them are drawn on a second, composited drawing. */
+const firstTopLayer = layerNames.indexOf('wires');
 
 /** Which selection kind a group of the drawing stands for, and the element id. */
 export function elementOf(groupId: string): SelectionItem | null {
@@ -522,6 +524,21 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   const cursor = wireDrag ? 'crosshair' : spaceHeld || tool === 'pan' ? 'grab' : 'default';
   const grid = 18 * view.zoom;
 
+  const viewTransform = `translate(${view.x} ${view.y}) scale(${view.zoom})`;
+  const renderLayer = (groups: SceneGroupJson[], i: number) => (
+    <g key={layerNames[i]} className={`layer layer-${layerNames[i]}`}>
+      {groups.map((g) => (
+        <GroupView
+          key={g.id}
+          group={g}
+          selected={isSelected(g)}
+          dropTarget={dropGhosts?.target === elementKey(g)}
+          placed={placedIds.has(g.id)}
+        />
+      ))}
+    </g>
+  );
+
   return (
     <div
       ref={host}
@@ -578,20 +595,15 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
           </pattern>
         </defs>
         <rect className="board-bg" width="100%" height="100%" fill="url(#tv-dots)" />
-        <g className="board-view" transform={`translate(${view.x} ${view.y}) scale(${view.zoom})`}>
-          {layers.map((groups, i) => (
-            <g key={layerNames[i]} className={`layer layer-${layerNames[i]}`}>
-              {groups.map((g) => (
-                <GroupView
-                  key={g.id}
-                  group={g}
-                  selected={isSelected(g)}
-                  dropTarget={dropGhosts?.target === elementKey(g)}
-                  placed={placedIds.has(g.id)}
-                />
-              ))}
-            </g>
-          ))}
+        <g className="board-view" transform={viewTransform}>
+          {layers.slice(0, firstTopLayer).map((groups, i) => renderLayer(groups, i))}
+        </g>
+      </svg>
+      {/* The wires and what lies over them on a layer of their own: their flowing current repaints
+          only this layer, not every faceplate of the board below. */}
+      <svg className="board board-top" width="100%" height="100%">
+        <g className="board-view" transform={viewTransform}>
+          {layers.slice(firstTopLayer).map((groups, i) => renderLayer(groups, i + firstTopLayer))}
           {handles && (
             <g className="layer layer-handles">
               {handles.bends.map((p, i) => (

@@ -301,7 +301,7 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
         >
           ↷
         </button>
-        {mode === 'live' && <LiveClock simulation={simulation} />}
+        {mode === 'live' && <LiveClock simulation={simulation} compact={compact} />}
         {mode === 'live' ? <LiveCheck simulation={simulation} /> : check && <CheckIndicator check={check} />}
         <span className="spacer" />
         <button type="button" data-testid="fit" title={t('app.toolbar.fit')} onClick={requestFit}>
@@ -356,7 +356,7 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
 }
 
 /** Pause or resume, the simulated clock and the four speeds. */
-function LiveClock({ simulation }: { simulation: Simulation }) {
+function LiveClock({ simulation, compact }: { simulation: Simulation; compact: boolean }) {
   const { running, speed, readings } = useStore(simulation.store);
   return (
     <span className="live-clock" data-testid="live-clock">
@@ -372,6 +372,17 @@ function LiveClock({ simulation }: { simulation: Simulation }) {
       <span className="clock" data-testid="clock">
         {readings?.clock ?? '00:00'}
       </span>
+      {compact ? (
+        // A narrow bar has room for one button that steps through the speeds.
+        <button
+          type="button"
+          data-testid="speed"
+          title={t('app.topBar.speed')}
+          onClick={() => simulation.setSpeed(speeds[(speeds.indexOf(speed) + 1) % speeds.length])}
+        >
+          ×{speed}
+        </button>
+      ) : (
       <span className="segmented" role="group" title={t('app.topBar.speed')}>
         {speeds.map((s) => (
           <button key={s} type="button" aria-pressed={speed === s} data-testid={`speed-${s}`} onClick={() => simulation.setSpeed(s)}>
@@ -379,6 +390,7 @@ function LiveClock({ simulation }: { simulation: Simulation }) {
           </button>
         ))}
       </span>
+      )}
     </span>
   );
 }
