@@ -3,7 +3,8 @@
 // Screenshots for a person to judge land in web/e2e/screenshots/ (light and dark, wide and compact,
 // edit and Live).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -12,6 +13,7 @@ import {
   launchBrowser,
   newBoardPage,
   openFixture,
+  repoDir,
   screenshotDir,
   startService,
   translateOf,
@@ -236,6 +238,30 @@ test('the design check counts what an edit breaks and lists it; undo clears it',
   await page.keyboard.press('Control+z');
   await page.waitForFunction(() => document.querySelector('[data-testid="design-check"] [data-level="error"]').textContent === '0');
   assert.equal(await errors(), '0');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('the toolbar zooms in growing steps and offers the fit once; the project saves to its file', async () => {
+  const { page, context, problems } = await openBoard();
+  const zoom0 = await zoomOf(page);
+  for (let i = 0; i < 4; i++) await page.getByTestId('zoom-in').click();
+  // 1.2 × 1.35 × 1.5 × 1.75 when the presses follow each other quickly; at least 1.2⁴ otherwise.
+  assert.ok((await zoomOf(page)) / zoom0 > 2, 'four quick presses zoom in more than twice');
+  await page.getByTestId('fit-hint').waitFor();
+  await page.getByTestId('fit').click();
+  await page.getByTestId('fit-hint').waitFor({ state: 'detached' });
+  assert.ok(Math.abs((await zoomOf(page)) - zoom0) < 1e-6, 'fit brings the first view back');
+  assert.equal(await page.getByTestId('zoom-value').textContent(), `${Math.round(zoom0 * 100)}%`);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByTestId('save-file').click()]);
+  const saved = join(shots, '..', 'output', download.suggestedFilename());
+  mkdirSync(join(shots, '..', 'output'), { recursive: true });
+  await download.saveAs(saved);
+  assert.match(download.suggestedFilename(), /\.tarvel\.json$/);
+  const check = spawnSync(join(repoDir, 'build', 'bin', 'tarvel'), ['validate', saved], { encoding: 'utf8' });
+  assert.equal(check.status, 0, check.stdout + check.stderr);
+  assert.ok(readFileSync(saved, 'utf8').endsWith('}\n'));
   assert.deepEqual(problems, []);
   await context.close();
 });

@@ -12,8 +12,6 @@ import {
   selection,
   setMode,
   setTool,
-  setWireStyle,
-  type Tool,
   wireStyleStore,
 } from '../canvas/canvas_state';
 import { PanelCanvas } from '../canvas/PanelCanvas';
@@ -21,9 +19,16 @@ import { readPreference, useStore, writePreference } from '../canvas/store';
 import type { Core } from '../core/core';
 import { createEngineClient, type EngineConnection } from '../engine/engine_client';
 import { currentLocale, t } from '../i18n/messages';
+import { saveFile } from '../shell/save_file';
+import { CanvasToolbar, tools } from './CanvasToolbar';
 import { LivePanel } from './live/LivePanel';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { Simulation, speeds } from './simulation';
+
+/** The letter a physical key stands for on a Latin layout ("KeyW" → "w"), for layouts that type another letter. */
+function physicalLetter(code: string): string {
+  return code.startsWith('Key') ? code.slice(3).toLowerCase() : '';
+}
 
 interface Props {
   core: Core;
@@ -74,12 +79,6 @@ function usePaletteWidth(): number {
   return value;
 }
 
-const tools: { tool: Tool; key: string; label: string }[] = [
-  { tool: 'select', key: 'v', label: 'app.toolbar.tools.select' },
-  { tool: 'pan', key: 'h', label: 'app.toolbar.tools.pan' },
-  { tool: 'wire', key: 'w', label: 'app.toolbar.tools.wire' },
-  { tool: 'probe', key: 'p', label: 'app.toolbar.tools.probe' },
-];
 
 export function BoardPage(props: Props) {
   const { core, documentText, lang } = props;
@@ -103,7 +102,7 @@ export function BoardPage(props: Props) {
 }
 
 function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore }) {
-  const { mode, tool } = useStore(modeStore);
+  const { mode } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
   const [state, setState] = useState<SessionStateJson | null>(null);
@@ -240,8 +239,11 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
       } else if (e.shiftKey && (e.code === 'Digit1' || e.key === '!')) {
         requestFit();
       } else if (!e.ctrlKey && !e.metaKey && !e.altKey) {
-        const found = tools.find((x) => x.key === k);
-        if (found && !(found.tool === 'probe' && modeStore.get().mode !== 'live')) setTool(found.tool);
+        const found = tools.find((x) => x.key === k || x.key === physicalLetter(e.code));
+        const live = modeStore.get().mode === 'live';
+        if (!found || (found.tool === 'probe' && !live) || (found.tool === 'wire' && live)) return;
+        // P toggles the probe tool.
+        setTool(found.tool === 'probe' && modeStore.get().tool === 'probe' ? 'select' : found.tool);
       }
     };
     window.addEventListener('keydown', onKey);
@@ -249,6 +251,19 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
   }, [undo, redo]);
 
   const style = useMemo(() => themeStyle(core, theme), [core, theme]);
+  const toggleTheme = useCallback(() => {
+    setTheme((current) => {
+      const next = current === 'dark' ? 'light' : 'dark';
+      writePreference(themeKey, next);
+      return next;
+    });
+  }, []);
+  // The project as its file, named after the project; a failure of the host's save is shown.
+  const saveProjectFile = useCallback(() => {
+    const text = board.session.documentText();
+    const fileName = core.module.documentFileName((JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name);
+    saveFile(fileName, text, 'application/json').catch((error: unknown) => showRefusal(error instanceof Error ? error.message : String(error)));
+  }, [board, core, showRefusal]);
 
   return (
     <div className={`board-page theme-${theme}`} style={style} data-testid="board-page" lang={lang}>
@@ -266,22 +281,6 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
           <button type="button" aria-pressed={mode === 'live'} data-testid="mode-live" onClick={() => setMode('live')}>
             {t('app.topBar.live')}
           </button>
-        </div>
-        <div className="segmented" role="group">
-          {tools
-            .filter((x) => x.tool !== 'probe' || mode === 'live')
-            .map((x) => (
-              <button
-                key={x.tool}
-                type="button"
-                aria-pressed={tool === x.tool}
-                data-testid={`tool-${x.tool}`}
-                title={t(x.label)}
-                onClick={() => setTool(x.tool)}
-              >
-                {x.key.toUpperCase()}
-              </button>
-            ))}
         </div>
         <button
           type="button"
@@ -304,31 +303,12 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
         {mode === 'live' && <LiveClock simulation={simulation} compact={compact} />}
         {mode === 'live' ? <LiveCheck simulation={simulation} /> : check && <CheckIndicator check={check} />}
         <span className="spacer" />
-        <button type="button" data-testid="fit" title={t('app.toolbar.fit')} onClick={requestFit}>
-          ⤢
-        </button>
-        <button
-          type="button"
-          data-testid="wire-style"
-          title={t(wireStyle === 'curve' ? 'app.toolbar.wiresCurve' : 'app.toolbar.wiresOrthogonal')}
-          onClick={() => setWireStyle(wireStyle === 'curve' ? 'orthogonal' : 'curve')}
-        >
-          {wireStyle === 'curve' ? '∿' : '⌐'}
-        </button>
-        <button
-          type="button"
-          data-testid="theme"
-          title={t('app.toolbar.theme')}
-          onClick={() => {
-            const next = theme === 'dark' ? 'light' : 'dark';
-            setTheme(next);
-            writePreference(themeKey, next);
-          }}
-        >
-          {theme === 'dark' ? '☾' : '☀'}
+        <button type="button" data-testid="save-file" title={t('app.topBar.saveFile')} aria-label={t('app.topBar.saveFile')} onClick={saveProjectFile}>
+          ⤓
         </button>
       </header>
       <div className="stage" style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
+        <CanvasToolbar theme={theme} onTheme={toggleTheme} />
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}

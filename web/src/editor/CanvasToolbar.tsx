@@ -1,0 +1,122 @@
+// The floating toolbar over the board: tools, zoom with its percentage, fit (with a one-time hint
+// after a burst of zooming), the wire style and the theme.
+import { useEffect, useRef, useState } from 'react';
+
+import {
+  modeStore,
+  requestFit,
+  setTool,
+  setWireStyle,
+  type Tool,
+  viewport,
+  viewportStore,
+  wireStyleStore,
+} from '../canvas/canvas_state';
+import { readPreference, useStore, writePreference } from '../canvas/store';
+import { t } from '../i18n/messages';
+import { noPresses, zoomPress } from './zoom_steps';
+
+export const tools: { tool: Tool; key: string; label: string; icon: string }[] = [
+  { tool: 'select', key: 'v', label: 'app.toolbar.tools.select', icon: '↖' },
+  { tool: 'pan', key: 'h', label: 'app.toolbar.tools.pan', icon: '✋' },
+  { tool: 'wire', key: 'w', label: 'app.toolbar.tools.wire', icon: '⌇' },
+  { tool: 'probe', key: 'p', label: 'app.toolbar.tools.probe', icon: '⊸' },
+];
+
+const fitHintKey = 'tarvel:fit-hint';
+const fitHintMs = 12_000;
+
+interface Props {
+  theme: 'light' | 'dark';
+  onTheme(): void;
+}
+
+/** Zooms about the window's centre, in the canvas's own coordinates. */
+function zoomAboutCentre(factor: number): void {
+  const canvas = document.querySelector('.panel-canvas');
+  const r = canvas?.getBoundingClientRect();
+  if (!r) return;
+  viewport.zoomAt(factor, window.innerWidth / 2 - r.left, window.innerHeight / 2 - r.top);
+}
+
+export function CanvasToolbar({ theme, onTheme }: Props) {
+  const { mode, tool } = useStore(modeStore);
+  const wireStyle = useStore(wireStyleStore);
+  const zoom = useStore(viewportStore).zoom;
+  const presses = useRef(noPresses);
+  const [hint, setHint] = useState(false);
+  useEffect(() => {
+    if (!hint) return;
+    const timer = setTimeout(() => setHint(false), fitHintMs);
+    return () => clearTimeout(timer);
+  }, [hint]);
+
+  const press = (direction: 1 | -1) => {
+    const r = zoomPress(presses.current, direction, performance.now());
+    presses.current = r.state;
+    zoomAboutCentre(r.factor);
+    if (r.hint && readPreference(fitHintKey) !== 'seen') {
+      writePreference(fitHintKey, 'seen');
+      setHint(true);
+    }
+  };
+  const fit = () => {
+    setHint(false);
+    requestFit();
+  };
+
+  return (
+    <div className="canvas-toolbar" role="toolbar" data-testid="canvas-toolbar" onPointerDown={(e) => e.stopPropagation()}>
+      {tools.map((x) => (
+        <button
+          key={x.tool}
+          type="button"
+          aria-pressed={tool === x.tool}
+          data-testid={`tool-${x.tool}`}
+          title={t(x.label)}
+          aria-label={t(x.label)}
+          disabled={(x.tool === 'wire' && mode === 'live') || (x.tool === 'probe' && mode !== 'live')}
+          onClick={() => setTool(x.tool)}
+        >
+          {x.icon}
+        </button>
+      ))}
+      <span className="toolbar-gap" />
+      <button type="button" data-testid="zoom-out" title={t('app.toolbar.zoomOut')} aria-label={t('app.toolbar.zoomOut')} onClick={() => press(-1)}>
+        −
+      </button>
+      <button type="button" className="zoom-value" data-testid="zoom-value" title={t('app.toolbar.fit')} onClick={fit}>
+        {Math.round(zoom * 100)}%
+      </button>
+      <button type="button" data-testid="zoom-in" title={t('app.toolbar.zoomIn')} aria-label={t('app.toolbar.zoomIn')} onClick={() => press(1)}>
+        +
+      </button>
+      <span className="fit-anchor">
+        <button type="button" data-testid="fit" title={t('app.toolbar.fit')} aria-label={t('app.toolbar.fit')} onClick={fit}>
+          ⤢
+        </button>
+        {hint && (
+          <span className="fit-hint" role="status" data-testid="fit-hint">
+            {t('app.toolbar.fitHint')}
+            <button type="button" onClick={() => setHint(false)}>
+              {t('app.toolbar.fitHintOk')}
+            </button>
+          </span>
+        )}
+      </span>
+      <span className="toolbar-gap" />
+      <button
+        type="button"
+        data-testid="wire-style"
+        title={t(wireStyle === 'curve' ? 'app.toolbar.wiresCurve' : 'app.toolbar.wiresOrthogonal')}
+        aria-label={t(wireStyle === 'curve' ? 'app.toolbar.wiresCurve' : 'app.toolbar.wiresOrthogonal')}
+        onClick={() => setWireStyle(wireStyle === 'curve' ? 'orthogonal' : 'curve')}
+      >
+        {wireStyle === 'curve' ? '∿' : '⌐'}
+      </button>
+      <button type="button" data-testid="theme" title={t('app.toolbar.theme')} aria-label={t('app.toolbar.theme')} onClick={onTheme}>
+        {theme === 'dark' ? '☾' : '☀'}
+      </button>
+    </div>
+  );
+}
