@@ -10,6 +10,7 @@ import { after, before, test } from 'node:test';
 
 import {
   centre,
+  fixture,
   launchBrowser,
   newBoardPage,
   openFixture,
@@ -262,6 +263,14 @@ test('the toolbar zooms in growing steps and offers the fit once; the project sa
   const check = spawnSync(join(repoDir, 'build', 'bin', 'tarvel'), ['validate', saved], { encoding: 'utf8' });
   assert.equal(check.status, 0, check.stdout + check.stderr);
   assert.ok(readFileSync(saved, 'utf8').endsWith('}\n'));
+
+  // Another file opens from the top bar; a refused one leaves the open project and says why.
+  await page.getByTestId('open-file').setInputFiles(fixture('version-2.tarvel.json'));
+  await page.getByTestId('toast').waitFor();
+  assert.match(await page.getByTestId('toast').textContent(), /version/i);
+  await page.locator('[data-group="device:qf1"]').waitFor();
+  await page.getByTestId('open-file').setInputFiles(fixture('kettle.tarvel.json'));
+  await page.waitForFunction(() => document.querySelector('.project-name')?.textContent === 'Kettle');
   assert.deepEqual(problems, []);
   await context.close();
 });

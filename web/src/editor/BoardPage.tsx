@@ -19,6 +19,7 @@ import { readPreference, useStore, writePreference } from '../canvas/store';
 import type { Core } from '../core/core';
 import { createEngineClient, type EngineConnection } from '../engine/engine_client';
 import { currentLocale, t } from '../i18n/messages';
+import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { CanvasToolbar, tools } from './CanvasToolbar';
 import { LivePanel } from './live/LivePanel';
@@ -35,6 +36,8 @@ interface Props {
   lang: string;
   /** The project file's text, as read and accepted by the core. */
   documentText: string;
+  /** Another project file was opened from the top bar: its text. */
+  onOpen(documentText: string): void;
   onClose(): void;
 }
 
@@ -101,7 +104,7 @@ export function BoardPage(props: Props) {
   return <BoardView {...props} board={board} />;
 }
 
-function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore }) {
+function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: BoardCore }) {
   const { mode } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
@@ -303,6 +306,22 @@ function BoardView({ core, lang, onClose, board }: Props & { board: BoardCore })
         {mode === 'live' && <LiveClock simulation={simulation} compact={compact} />}
         {mode === 'live' ? <LiveCheck simulation={simulation} /> : check && <CheckIndicator check={check} />}
         <span className="spacer" />
+        {mode === 'edit' && (
+          <label className="top-button" title={t('app.topBar.openFile')} aria-label={t('app.topBar.openFile')}>
+            ⤒
+            <input
+              type="file"
+              accept=".json,application/json"
+              data-testid="open-file"
+              onChange={(e) => {
+                const file = e.currentTarget.files?.[0];
+                e.currentTarget.value = '';
+                if (!file) return;
+                void readProjectFile(core, file, lang).then((answer) => (answer.ok ? onOpen(answer.text) : showRefusal(answer.error)));
+              }}
+            />
+          </label>
+        )}
         <button type="button" data-testid="save-file" title={t('app.topBar.saveFile')} aria-label={t('app.topBar.saveFile')} onClick={saveProjectFile}>
           ⤓
         </button>

@@ -34,7 +34,9 @@ export function App() {
   if (failure) return <p role="alert">{failure}</p>;
   if (!ready) return <p aria-busy="true">…</p>;
   if (project !== null) {
-    return <BoardPage core={ready.core} lang={ready.locale} documentText={project} onClose={() => setProject(null)} />;
+    return (
+      <BoardPage core={ready.core} lang={ready.locale} documentText={project} onOpen={setProject} onClose={() => setProject(null)} />
+    );
   }
   return <OpenProjectPage core={ready.core} lang={ready.locale} onOpen={setProject} />;
 }

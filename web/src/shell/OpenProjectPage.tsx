@@ -3,7 +3,8 @@
 import { type DragEvent, useState } from 'react';
 
 import type { Core } from '../core/core';
-import { loadAllCatalogues, t } from '../i18n/messages';
+import { t } from '../i18n/messages';
+import { readProjectFile } from './project_file';
 
 interface Props {
   core: Core;
@@ -17,22 +18,10 @@ export function OpenProjectPage({ core, lang, onOpen }: Props) {
   const [dragging, setDragging] = useState(false);
 
   async function open(file: File) {
-    let answer = await core.readFile(
-      { size: file.size, bytes: async () => new Uint8Array(await file.arrayBuffer()) },
-      file.name,
-      lang,
-    );
-    // Default names written in another interface language read in this one; without all the
-    // catalogues the relabelling is skipped, never the opening.
-    if (answer.ok && (await loadAllCatalogues())) {
-      const relabelled = core.localiseDefaultNames(answer.document);
-      if (relabelled.changed && relabelled.document) {
-        answer = { ok: true, document: relabelled.document, summary: answer.summary };
-      }
-    }
+    const answer = await readProjectFile(core, file, lang);
     if (answer.ok) {
       setRefusal(null);
-      onOpen(core.writeDocument(answer.document));
+      onOpen(answer.text);
     } else {
       setRefusal(answer.error);
     }
