@@ -16,12 +16,28 @@ import { readPreference, useStore, writePreference } from '../canvas/store';
 import { t } from '../i18n/messages';
 import { noPresses, zoomPress } from './zoom_steps';
 
-export const tools: { tool: Tool; key: string; label: string; icon: string }[] = [
-  { tool: 'select', key: 'v', label: 'app.toolbar.tools.select', icon: '↖' },
-  { tool: 'pan', key: 'h', label: 'app.toolbar.tools.pan', icon: '✋' },
-  { tool: 'wire', key: 'w', label: 'app.toolbar.tools.wire', icon: '⌇' },
-  { tool: 'probe', key: 'p', label: 'app.toolbar.tools.probe', icon: '⊸' },
+export const tools: { tool: Tool; key: string; label: string }[] = [
+  { tool: 'select', key: 'v', label: 'app.toolbar.tools.select' },
+  { tool: 'pan', key: 'h', label: 'app.toolbar.tools.pan' },
+  { tool: 'wire', key: 'w', label: 'app.toolbar.tools.wire' },
+  { tool: 'probe', key: 'p', label: 'app.toolbar.tools.probe' },
 ];
+
+/** Line icons of the tools, drawn in the text colour (the fonts of some systems lack the symbols). */
+const toolIcons: Record<Tool, string> = {
+  select: 'M5 3l11 8-5 1 3 6-2 1-3-6-4 4z',
+  pan: 'M8 11V5.5a1.5 1.5 0 013 0V10m0-4.5a1.5 1.5 0 013 0V10m0-3a1.5 1.5 0 013 0v6c0 4-2.5 6-6 6s-5-1.5-7-5l-1.5-2.8a1.4 1.4 0 012.3-1.5L8 13',
+  wire: 'M4 17c4 0 4-10 8-10s4 10 8 10M4 17h.01M20 17h.01',
+  probe: 'M14 4l6 6M17 7l-9 9-3 1 1-3 9-9M5 19l-2 2',
+};
+
+function ToolIcon({ tool }: { tool: Tool }) {
+  return (
+    <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <path d={toolIcons[tool]} />
+    </svg>
+  );
+}
 
 const fitHintKey = 'tarvel:fit-hint';
 const fitHintMs = 12_000;
@@ -78,7 +94,7 @@ export function CanvasToolbar({ theme, onTheme }: Props) {
           disabled={(x.tool === 'wire' && mode === 'live') || (x.tool === 'probe' && mode !== 'live')}
           onClick={() => setTool(x.tool)}
         >
-          {x.icon}
+          <ToolIcon tool={x.tool} />
         </button>
       ))}
       <span className="toolbar-gap" />
