@@ -165,3 +165,19 @@ test('a starred item is a favourite that survives a reload', async () => {
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('in a narrow window the components open as a sheet; one tap places and closes it', async () => {
+  const { context, page, problems } = await newPage({ width: 390, height: 760, touch: true });
+  await openFixture(page, service);
+  const before = await deviceIds(page);
+  await page.getByTestId('components').tap();
+  const sheet = page.getByTestId('palette');
+  await page.waitForFunction(() => !document.querySelector('[data-testid="palette"]').classList.contains('folded'));
+  await page.screenshot({ path: join(shots, 'palette-sheet-compact.png') });
+  await popularBreaker(page).tap();
+  await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 1, before.length);
+  await page.waitForFunction(() => document.querySelector('[data-testid="palette"]').classList.contains('folded'));
+  assert.equal(await sheet.getAttribute('inert'), '');
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -116,6 +116,9 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     writePreference(paletteFoldedKey, String(folded));
   }, []);
   const paletteWidth = usePaletteWidth();
+  // The components sheet of a narrow window; a change of mode closes it.
+  const [sheetOpen, setSheetOpen] = useState(false);
+  useEffect(() => setSheetOpen(false), [mode]);
   const compactRef = useRef(false);
   // The palette lies over the canvas's left side: the fit keeps the drawing clear of it.
   const compact = paletteWidth === 0;
@@ -330,6 +333,24 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
+        {compact && mode === 'edit' && (
+          <>
+            {!sheetOpen && (
+              <button type="button" className="components-button" data-testid="components" onClick={() => setSheetOpen(true)}>
+                {t('app.editor.components')}
+              </button>
+            )}
+            {sheetOpen && <div className="sheet-scrim" onPointerDown={() => setSheetOpen(false)} />}
+            <CatalogPalette
+              core={core}
+              board={board}
+              folded={!sheetOpen}
+              onFold={(folded) => setSheetOpen(!folded)}
+              onRefusal={showRefusal}
+              sheet
+            />
+          </>
+        )}
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
         {!compact && paletteFolded && (
           <button

@@ -26,6 +26,11 @@ interface Props {
   folded: boolean;
   onFold(folded: boolean): void;
   onRefusal(reason: string): void;
+  /**
+   * A narrow window shows the palette as a bottom sheet: one tap places an item, then the sheet
+   * closes through onFold(true).
+   */
+  sheet?: boolean;
 }
 
 /** A thumbnail's markup as the core draws it, kept per slug. */
@@ -73,9 +78,11 @@ interface ItemProps {
   faceOf: FaceOf;
   onStar(slug: string): void;
   onAdd(slug: string): void;
+  /** One tap or click places (the bottom sheet); otherwise a double click or a touch tap does. */
+  tapToPlace: boolean;
 }
 
-const PaletteItem = memo(function PaletteItem({ item, starred, live, faceOf, onStar, onAdd }: ItemProps) {
+const PaletteItem = memo(function PaletteItem({ item, starred, live, faceOf, onStar, onAdd, tapToPlace }: ItemProps) {
   const lastPointer = useRef('mouse');
   const title = item.hint ? `${item.name}\n${item.hint}` : item.name;
   const isBlock = item.kind === 'block';
@@ -101,10 +108,10 @@ const PaletteItem = memo(function PaletteItem({ item, starred, live, faceOf, onS
       }}
       onDragEnd={() => paletteDragStore.set(null)}
       onDoubleClick={() => {
-        if (!live && lastPointer.current !== 'touch') onAdd(item.slug);
+        if (!live && !tapToPlace && lastPointer.current !== 'touch') onAdd(item.slug);
       }}
       onClick={() => {
-        if (!live && lastPointer.current === 'touch') onAdd(item.slug);
+        if (!live && (tapToPlace || lastPointer.current === 'touch')) onAdd(item.slug);
       }}
     >
       <span className="palette-thumb">
@@ -142,7 +149,7 @@ const PaletteItem = memo(function PaletteItem({ item, starred, live, faceOf, onS
   );
 });
 
-export function CatalogPalette({ core, board, folded, onFold, onRefusal }: Props) {
+export function CatalogPalette({ core, board, folded, onFold, onRefusal, sheet = false }: Props) {
   const { mode } = useStore(modeStore);
   const live = mode === 'live';
   const view = useStore(viewStore);
@@ -177,8 +184,9 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal }: Props
         return;
       }
       if (r.placed) placedStore.set({ ids: r.placed.ids, rail: r.placed.rail, version: r.version });
+      if (sheet) onFold(true);
     },
-    [board, onRefusal],
+    [board, onRefusal, sheet, onFold],
   );
 
   // "/" focuses the search box (not while typing, and only while the palette shows).
@@ -205,7 +213,7 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal }: Props
 
   return (
     <aside
-      className={`palette${folded ? ' folded' : ''}${live ? ' live' : ''} view-${view}`}
+      className={`palette${folded ? ' folded' : ''}${sheet ? ' sheet' : ''}${live ? ' live' : ''} view-${view}`}
       data-testid="palette"
       aria-label={t('catalog.palette.title')}
       inert={folded || undefined}
@@ -227,7 +235,7 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal }: Props
           ))}
         </div>
         <button type="button" className="palette-fold" data-testid="palette-fold" title={t('catalog.palette.fold')} onClick={() => onFold(true)}>
-          ‹
+          {sheet ? '×' : '‹'}
         </button>
       </header>
       <div className="palette-search">
@@ -274,6 +282,7 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal }: Props
                       faceOf={faceOf}
                       onStar={onStar}
                       onAdd={onAdd}
+                      tapToPlace={sheet}
                     />
                   ))}
                 </ul>
