@@ -1,9 +1,10 @@
 // The board drawing on screen: the core's groups under the view transform, and every pointer and
 // keyboard gesture of the canvas. The core draws and decides; this component only places the
 // groups, marks the selection with classes and turns a finished gesture into one command.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { SceneGroupJson } from 'tarvel-core';
 
+import { type GroupMarks, LayerView } from './layer_view';
 import {
   addProbe,
   fitRequestStore,
@@ -52,14 +53,6 @@ export function elementOf(groupId: string): SelectionItem | null {
   return kind[prefix] ? { id, kind: kind[prefix] } : null;
 }
 
-interface GroupProps {
-  group: SceneGroupJson;
-  selected: boolean;
-  /** An appliance is dragged over this line or socket device. */
-  dropTarget?: boolean;
-  /** Just placed by the catalog: flashes. */
-  placed?: boolean;
-}
 
 /** "kind:id" of the element a group draws, as drop targets name it. */
 function elementKey(g: SceneGroupJson): string | null {
@@ -81,24 +74,6 @@ interface DropAnswer {
   target: { id: string; kind: string };
   command: { name: string; args: Record<string, unknown> } | null;
 }
-
-/** One group of the drawing; re-rendered only when its markup, place or selection changes. */
-const GroupView = memo(function GroupView({ group, selected, dropTarget, placed }: GroupProps) {
-  const data: Record<string, string> = {};
-  if (group.data) for (const [k, v] of Object.entries(group.data)) data[`data-${k}`] = v;
-  const cls = ['grp', group.cls ?? '', selected ? 'selected' : '', dropTarget ? 'drop-target' : '', placed ? 'placed' : '']
-    .filter(Boolean)
-    .join(' ');
-  return (
-    <g
-      transform={`translate(${group.x} ${group.y})`}
-      className={cls}
-      data-group={group.id}
-      {...data}
-      dangerouslySetInnerHTML={{ __html: group.svg }}
-    />
-  );
-});
 
 interface Props {
   board: BoardCore;
@@ -164,6 +139,9 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
     },
     [selectedKeys],
   );
+
+  const dropKey = dropGhosts?.target ?? null;
+  const marks = useMemo<GroupMarks>(() => ({ isSelected, dropKey, placedIds, keyOf: elementKey }), [isSelected, dropKey, placedIds]);
 
   // The selected wire's bend and end handles (edit mode, one wire selected, no wiring running).
   const handles = useMemo(() => {
@@ -526,17 +504,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
 
   const viewTransform = `translate(${view.x} ${view.y}) scale(${view.zoom})`;
   const renderLayer = (groups: SceneGroupJson[], i: number) => (
-    <g key={layerNames[i]} className={`layer layer-${layerNames[i]}`}>
-      {groups.map((g) => (
-        <GroupView
-          key={g.id}
-          group={g}
-          selected={isSelected(g)}
-          dropTarget={dropGhosts?.target === elementKey(g)}
-          placed={placedIds.has(g.id)}
-        />
-      ))}
-    </g>
+    <LayerView key={layerNames[i]} name={layerNames[i]} groups={groups} marks={marks} />
   );
 
   return (
