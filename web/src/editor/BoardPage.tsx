@@ -461,8 +461,25 @@ function PlacedToast({ board }: { board: BoardCore }) {
   );
 }
 
-/** Counts of the design check's errors, warnings and notes; each finding a bullet of its tooltip. */
-function CheckIndicator({ check }: { check: DesignCheckJson }) {
+/**
+ * Counts of the design check's errors, warnings and notes; each finding a bullet of its tooltip. A
+ * click lists them and offers the calculation table.
+ */
+function CheckIndicator({ check, onCalculations }: { check: DesignCheckJson; onCalculations?(): void }) {
+  const [open, setOpen] = useState(false);
+  useEffect(() => {
+    if (!open) return;
+    const close = (e: PointerEvent) => {
+      if (!(e.target instanceof Element) || !e.target.closest('.check-wrap')) setOpen(false);
+    };
+    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setOpen(false);
+    window.addEventListener('pointerdown', close);
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('pointerdown', close);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
   if (!check.ok) {
     return (
       <span className="check" data-testid="design-check" title={check.error}>
@@ -478,10 +495,39 @@ function CheckIndicator({ check }: { check: DesignCheckJson }) {
     </span>
   );
   return (
-    <span className="check" data-testid="design-check" title={tip}>
-      {level('error', error)}
-      {level('warning', warning)}
-      {level('info', info)}
+    <span className="check-wrap">
+      <button type="button" className="check" data-testid="design-check" title={tip} aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        {level('error', error)}
+        {level('warning', warning)}
+        {level('info', info)}
+      </button>
+      {open && (
+        <div className="check-popover" role="dialog" data-testid="check-popover">
+          {check.findings.length === 0 ? (
+            <p>{t('app.topBar.noProblems')}</p>
+          ) : (
+            <ul>
+              {check.findings.map((f, i) => (
+                <li key={i} className={`check-finding-${f.level}`}>
+                  {f.message}
+                </li>
+              ))}
+            </ul>
+          )}
+          {onCalculations && (
+            <button
+              type="button"
+              data-testid="open-calculations"
+              onClick={() => {
+                setOpen(false);
+                onCalculations();
+              }}
+            >
+              {t('simulation.calculations.title')}
+            </button>
+          )}
+        </div>
+      )}
     </span>
   );
 }
