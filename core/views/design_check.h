@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "document/document.h"
+#include "engine/diagnostic.h"
 #include "i18n/messages.h"
 #include "json/json.h"
 
@@ -13,5 +14,9 @@ namespace tarvel::views {
 // {ok: true, counts: {error, warning, info}, findings: [{level, code, params, targets, message}]}
 // in the check's order, or {ok: false, error} when the engine cannot build the board.
 Json designCheck(std::shared_ptr<const Document> document, const i18n::Messages& messages);
+
+// One finding as the check lists it, worded in the interface language (the engine's English text
+// when the catalogue lacks it).
+Json findingJson(const engine::Diagnostic& finding, const engine::LineNames& lineNames, const i18n::Messages& messages);
 
 }  // namespace tarvel::views

@@ -9,6 +9,7 @@
 #include "canvas/board_scene.h"
 #include "canvas/gesture_calls.h"
 #include "editing/session.h"
+#include "views/design_calculations.h"
 #include "views/design_check.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
@@ -113,6 +114,11 @@ class SessionHandle {
   // The static design check of the current document in the page's language:
   // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
   std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
+  // The design calculation of every circuit, each figure with its formula and inputs (see
+  // DesignCalculationsJson in tarvel-core.d.ts).
+  std::string designCalculations() const {
+    return views::designCalculationsJson(session_.store().documentPtr(), pageMessages());
+  }
 
   // One of the canvas's gesture rules (core/canvas/gesture_calls.h) for the current document; the
   // layout is computed once per document version, not once per pointer move.
@@ -171,5 +177,6 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("preview", &SessionHandle::preview)
       .function("gesture", &SessionHandle::gesture)
       .function("designCheck", &SessionHandle::designCheck)
+      .function("designCalculations", &SessionHandle::designCalculations)
       .class_function("commands", &SessionHandle::commands);
 }

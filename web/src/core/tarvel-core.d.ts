@@ -161,6 +161,8 @@ export interface Session {
   preview(command: string, argsJson: string): string;
   /** DesignCheckJson: the static design check of the current document, worded in the page's language. */
   designCheck(): string;
+  /** DesignCalculationsJson: the design calculation of every circuit of the current document, in the page's language. */
+  designCalculations(): string;
   /** One of the canvas's gesture rules for the current document (core/canvas/gesture_calls.cpp lists them). */
   gesture(name: string, argsJson: string): string;
   delete(): void;
@@ -170,6 +172,41 @@ export type DesignCheckJson =
   | {
       ok: true;
       counts: { error: number; warning: number; info: number };
+      findings: { level: 'error' | 'warning' | 'info'; code: string; message: string; targets: string[] }[];
+    }
+  | { ok: false; error: string };
+
+/** One figure of the calculation with what it was worked out from (shown on hover). */
+export type CalculationValueJson = {
+  value: number | boolean | null;
+  formula: string;
+  inputs: Record<string, unknown>;
+};
+
+export type DesignCalculationsJson =
+  | {
+      ok: true;
+      title: string;
+      nominalV: number;
+      columns: { key: string; title: string }[];
+      rows: {
+        line: string;
+        name: string;
+        status: 'ok' | 'partial' | 'skipped';
+        gaps: { code: string; params: Record<string, unknown>; message: string }[];
+        device: string | null;
+        deviceKind: string | null;
+        curve: string | null;
+        ratedA: number | null;
+        phases: 1 | 3;
+        feeder: boolean;
+        lighting: boolean;
+        cable: { cores: number; crossSectionMm2: number; lengthM: number; coreOhm: number; text: string };
+        source: string | null;
+        upstream: string | null;
+        findings: string[];
+        values: Record<string, CalculationValueJson>;
+      }[];
       findings: { level: 'error' | 'warning' | 'info'; code: string; message: string; targets: string[] }[];
     }
   | { ok: false; error: string };
