@@ -286,7 +286,8 @@ DesignCalculation calculateDesign(const Simulation& sim) {
     c.ikMinA = c.ikMinPeA ? std::min(*c.ikMinPeA, *c.ikMinNA) : *c.ikMinNA;
     const bool peOk = !c.ikMinPeA || *c.ikMinPeA >= c.releaseA;
     const bool nOk = *c.ikMinNA >= c.releaseA;
-    c.disconnects = (peOk || !c.rcd.empty()) && nOk;
+    c.sourceCutsOff = source.type != "grid";
+    c.disconnects = ((peOk || !c.rcd.empty()) && nOk) || c.sourceCutsOff;
   }
 
   // The largest fault current right behind a device on the way: the cables between it and the

@@ -97,6 +97,9 @@ struct CircuitCalculation {
   double releaseMultiple = 0;
   double disconnectS = kFinalCircuitDisconnectS;
   std::optional<bool> disconnects;
+  // A generator, power station, inverter or stabilizer switches its own output off on a short
+  // that nothing downstream clears, so the circuit is disconnected whatever the device does.
+  bool sourceCutsOff = false;
   std::string rcd;  // a residual device of at most 30 mA on the way, covering a fault to PE
 
   double upstreamLoopOhm = 0;  // cold loop of the cables between the source and the device

@@ -147,8 +147,10 @@ Json calcRow(const CircuitCalculation& c, const engine::LineNames& names, const 
                                  {"motorMaxA", c.motorMaxA ? Json(*c.motorMaxA) : Json(nullptr)},
                                  {"disconnectS", c.disconnectS}});
   v["disconnects"] = calcValue(c.disconnects ? Json(*c.disconnects) : Json(nullptr),
-                               "Ik min ≥ release; a residual device of 30 mA or less clears a fault to PE",
+                               "Ik min ≥ release; a residual device of 30 mA or less clears a fault to PE; a source "
+                               "other than the grid cuts its own output off",
                                Json{{"ikMinNA", calcOptional(c.ikMinNA, 1)},
+                                    {"sourceCutsOff", c.sourceCutsOff},
                                     {"ikMinPeA", calcOptional(c.ikMinPeA, 1)},
                                     {"releaseA", v["releaseA"]["value"]},
                                     {"rcd", c.rcd.empty() ? Json(nullptr) : Json(c.rcd)}});

@@ -122,6 +122,21 @@ TEST(DesignCalculation, FuseClearsByItsHeatLaw) {
   EXPECT_EQ(row.disconnects, std::optional<bool>(true));
 }
 
+TEST(DesignCalculation, MachineSourceCutsItsOwnOutputOnAShort) {
+  // A running generator of 3200 W surge has 230² / 3200 = 16.5 Ω inside: a fault draws a few
+  // amperes, far below the breaker's release, but the generator stops on a short nothing clears.
+  auto b = board().generator("gen1", true).feedFrom({{"L", "gen1:L"}, {"N", "gen1:N"}, {"PE", "gen1:PE"}}).rail(18);
+  b.breaker("C16").line(2.5, 20);
+  const DesignCalculation calc = calculate(b);
+  const CircuitCalculation& row = circuit(calc, "l1");
+  ASSERT_TRUE(row.ikMinA);
+  EXPECT_NEAR(*row.sourceOhm, 16.53, 0.01);
+  EXPECT_LT(*row.ikMinA, row.releaseA);
+  EXPECT_TRUE(row.sourceCutsOff);
+  EXPECT_EQ(row.disconnects, std::optional<bool>(true));
+  EXPECT_EQ(findings(calc), std::vector<std::string>{});
+}
+
 TEST(DesignCalculation, SubPanelFeederAddsItsDrop) {
   // Main C40 → 10 m of 10 mm² to a sub-panel (0.0175 Ω per core) → B16 → 20 m of 2.5 mm² (0.14 Ω).
   // Feeder at its own 40 A: 2·40·0.0175 = 1.4 V = 0.609 %; circuit at 16 A: 4.48 V = 1.948 %;
