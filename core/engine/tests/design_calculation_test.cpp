@@ -59,6 +59,17 @@ Board oneCircuit(const std::string& breaker, double mm2, double lengthM, bool rc
   return b;
 }
 
+// A main C40 feeding 10 m of 10 mm² to a sub-panel rail, whose devices take the feeder's far end.
+Board subPanel() {
+  return board()
+      .grid()
+      .rail(18)
+      .breaker("C40")
+      .line(10, 10)
+      .rail(18)
+      .feedFrom({{"L", "l1:L.end"}, {"N", "l1:N.end"}, {"PE", "l1:PE.end"}});
+}
+
 TEST(DesignCalculation, FinalCircuitsAgainstTheirRelease) {
   struct Case {
     const char* name;
@@ -144,15 +155,7 @@ TEST(DesignCalculation, SubPanelFeederAddsItsDrop) {
   // Ik min = 218.5 / (0.4 + 1.2·(0.035 + 0.28)) = 218.5 / 0.778 = 280.8 A ≥ 80 A.
   // Ik max at the B16: 1.05·230 / (0.4 + 0.035) = 555.2 A, above the C40's lower threshold
   // 5·40 = 200 A: selective only up to 200 A.
-  auto b = board()
-               .grid()
-               .rail(18)
-               .breaker("C40")
-               .line(10, 10)
-               .rail(18)
-               .feedFrom({{"L", "l1:L.end"}, {"N", "l1:N.end"}, {"PE", "l1:PE.end"}})
-               .breaker("B16")
-               .line(2.5, 20);
+  auto b = subPanel().breaker("B16").line(2.5, 20);
   const DesignCalculation calc = calculate(b);
   const CircuitCalculation& feeder = circuit(calc, "l1");
   const CircuitCalculation& row = circuit(calc, "l2");
@@ -224,13 +227,7 @@ TEST(DesignCalculation, LightingCircuitsKeepTheirDropWithinThreePerCent) {
 TEST(DesignCalculation, ConnectedLoadCountsOnEveryCableAbove) {
   // 2000 W at 230 V and power factor 1 is 8.70 A; 1150 W at power factor 0.5 is 10 A. Both sit
   // behind the feeder, so it carries 18.70 A; the sub-panel circuits one each.
-  auto b = board()
-               .grid()
-               .rail(18)
-               .breaker("C40")
-               .line(10, 10)
-               .rail(18)
-               .feedFrom({{"L", "l1:L.end"}, {"N", "l1:N.end"}, {"PE", "l1:PE.end"}})
+  auto b = subPanel()
                .breaker("B16")
                .line(2.5, 20)
                .appliance(2000)
