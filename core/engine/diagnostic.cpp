@@ -115,8 +115,8 @@ constexpr Text kTexts[] = {
      "only sure to trip from {releaseA} A; {rcd} cuts off a fault to PE, not this one. Use a B curve or a smaller "
      "rating, a larger cross-section or a shorter run"},
     {"VOLTAGE_DROP_HIGH",
-     "Circuit \u201c{line}\u201d: at {designA} A the voltage drops by {dropPercent} % ({dropV} V) from the source to "
-     "its far end, more than {limitPercent} %. Use a larger cross-section or a shorter run"},
+     "Circuit \u201c{line}\u201d: at {designA} A the voltage drops by {dropPercent}% ({dropV} V) from the source to "
+     "its far end, more than {limitPercent}%. Use a larger cross-section or a shorter run"},
     {"NOT_SELECTIVE",
      "{upstream} ({upstreamRatedA} A) is not rated above {device} ({ratedA} A) behind it: an overload behind {device} "
      "may trip {upstream} and cut off every circuit it feeds. Rate the upstream device higher"},
