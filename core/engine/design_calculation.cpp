@@ -55,6 +55,8 @@ bool calcImpedanceKnown(const Source& s) {
   return s.spec && s.spec->surgeW && *s.spec->surgeW > 0;
 }
 
+constexpr double kCalcMinSupplyV = 50;
+
 double calcSafeLoop(double ohm) { return std::max(ohm, kMinLoopOhm); }
 
 }  // namespace
@@ -275,6 +277,11 @@ DesignCalculation calculateDesign(const Simulation& sim) {
       continue;
     }
     const Feed& feed = e.feeds[way.feed];
+    // Below the 50 V the engine counts as a supply nothing is fed, so nothing can trip either.
+    if (!(feed.voltageV >= kCalcMinSupplyV)) {
+      c.gaps.push_back({"noVoltage", Json{{"source", c.source}}});
+      continue;
+    }
     c.sourceV = feed.voltageV;
     c.sourceOhm = feed.impedanceOhm;
     c.loopNOhm = loop;

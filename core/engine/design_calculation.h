@@ -33,7 +33,7 @@ inline constexpr double kLightingDropPercent = 3;
 inline constexpr double kOtherDropPercent = 5;
 
 // Why a figure of a row could not be worked out: a code (`noSource`, `noProtection`, `noRating`,
-// `noCrossSection`, `noLength`, `noImpedance`) and the ids it names.
+// `noCrossSection`, `noLength`, `noImpedance`, `noVoltage`) and the ids it names.
 struct CalculationGap {
   std::string code;
   Json params = Json::object();

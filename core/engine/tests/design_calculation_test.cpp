@@ -254,6 +254,7 @@ TEST(DesignCalculation, BadInputIsSkippedWithAReason) {
       {"breaker without a rating", [](Document& d) { d.panel.rails[0].devices[0].spec.ratedA.reset(); }, "noRating", false},
       {"grid without impedance", [](Document& d) { d.sources[0].impedanceOhm.reset(); }, "noImpedance", true},
       {"grid of 0 Ω", [](Document& d) { d.sources[0].impedanceOhm = 0; }, "noImpedance", true},
+      {"grid at 0 V", [](Document& d) { d.sources[0].voltageV = 0; }, "noVoltage", true},
       {"no breaker on the way",
        [](Document& d) {
          for (Wire& w : d.wires) {
