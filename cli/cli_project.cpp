@@ -94,4 +94,19 @@ bool readProjectFile(const std::string& path, const MessageSource& messages, Doc
   return true;
 }
 
+std::shared_ptr<const Document> openCommandProject(const ParsedArgs& args, i18n::Messages& messages, std::ostream& err,
+                                                   int& exitCode) {
+  std::string lang;
+  if (!loadCommandMessages(args, lang, messages, err)) {
+    exitCode = 2;
+    return nullptr;
+  }
+  auto document = std::make_shared<Document>();
+  if (!readProjectFile(args.positional.at(0), readerMessageSource(messages, lang), *document, err)) {
+    exitCode = 1;
+    return nullptr;
+  }
+  return document;
+}
+
 }  // namespace tarvel::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,11 @@ MessageSource readerMessageSource(const i18n::Messages& messages, const std::str
 // Reads a project file: bounded, decoded as a browser decodes it, checked by the reader. A refusal
 // is written to err.
 bool readProjectFile(const std::string& path, const MessageSource& messages, Document& out, std::ostream& err);
+
+// A command's project in its language: the catalogues of --lang and --locales, then the file named
+// by the one positional argument. Null after saying why on err, with the exit code in `exitCode`
+// (2 for the language, 1 for the file).
+std::shared_ptr<const Document> openCommandProject(const ParsedArgs& args, i18n::Messages& messages, std::ostream& err,
+                                                   int& exitCode);
 
 }  // namespace tarvel::cli

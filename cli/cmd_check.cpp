@@ -23,12 +23,10 @@ int runCheck(const std::vector<std::string>& argv, std::ostream& out, std::ostre
     err << "Usage: tarvel check FILE [--json] [--lang uk|en|de|pl] [--locales DIR]\n";
     return 2;
   }
-  std::string lang;
   i18n::Messages messages;
-  if (!loadCommandMessages(args, lang, messages, err)) return 2;
-
-  auto document = std::make_shared<Document>();
-  if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), *document, err)) return 1;
+  int code = 0;
+  const auto document = openCommandProject(args, messages, err, code);
+  if (!document) return code;
   const Json check = views::designCheck(document, messages);
   if (!check["ok"].get<bool>()) {
     err << check["error"].get<std::string>() << '\n';

@@ -16,6 +16,7 @@ int runCatalog(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runSimulate(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runLab(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCheck(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runCalc(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runDraw(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
@@ -38,6 +39,10 @@ const std::vector<Command>& commands() {
        runLab},
       {"check", "FILE [--json] [--lang uk|en|de|pl]",
        "the design check of a project: one finding per line (exit 1 when any is an error)", runCheck},
+      {"calc", "FILE [--json | --csv] [--lang uk|en|de|pl]",
+       "the design calculation: per circuit design current, voltage drop, fault currents against the release, "
+       "selectivity",
+       runCalc},
       {"draw", "FILE -o OUT.svg [--live S] [--dispatch T:JSON]... [--lang L] [--curves]",
        "write the panel drawing as SVG; with --live, as Live shows it after S simulated seconds", runDraw},
   };

@@ -3,7 +3,8 @@
 # bathroom socket without an RCD is a warning, a circuit without any breaker is an error (exit 1).
 source "$(dirname "$0")/test_lib.sh"
 
-# A grid and a 32 A breaker, switched off, feeding a 1.5 mm² bathroom line with a socket.
+# A grid and a 32 A breaker, switched off, feeding 5 m of 1.5 mm² to a bathroom socket (short enough
+# for the breaker to clear a fault there in time).
 cat >"$tmp/board.json" <<'JSON'
 {
   "schemaVersion": 1,
@@ -17,7 +18,7 @@ cat >"$tmp/board.json" <<'JSON'
     {"id": "w2", "from": "grid:N", "to": "qf1:N.in", "crossSectionMm2": 6, "color": "blue"},
     {"id": "w3", "from": "qf1:L.out", "to": "l1:L.start", "crossSectionMm2": 1.5, "color": "brown"},
     {"id": "w4", "from": "qf1:N.out", "to": "l1:N.start", "crossSectionMm2": 1.5, "color": "blue"}],
-  "lines": [{"id": "l1", "name": "Bath", "cable": {"cores": 3, "crossSectionMm2": 1.5, "lengthM": 12}}],
+  "lines": [{"id": "l1", "name": "Bath", "cable": {"cores": 3, "crossSectionMm2": 1.5, "lengthM": 5}}],
   "fixtures": [{"id": "out1", "kind": "outlet", "lineId": "l1", "ratedA": 16, "roomId": "room1"}],
   "appliances": [],
   "rooms": [{"id": "room1", "name": "Bathroom", "kind": "bathroom"}],
@@ -47,6 +48,14 @@ if grep -q "^error UNPROTECTED_LINE: Circuit “Bath” is fed from grid with no
 else
   fail "unprotected line text" "$(cat "$tmp/out")"
 fi
+
+# 50 m of the same cable: 0.95·230 / (0.4 + 1.2·2·0.5833) = 121.4 A, below the C32's 320 A; the
+# drop at 32 A is 2·32·0.5833 = 37.33 V, 16.23 %.
+sed -e 's/"lengthM": 5}/"lengthM": 50}/' "$tmp/board.json" >"$tmp/long.json"
+runs "a fault that may not be cleared" 1 "" -- "$bin" check "$tmp/long.json" --json
+value "the calculation's findings" 's.slice(2).map(d => d.level + " " + d.code)' '["error DISCONNECTION_NOT_GUARANTEED","warning VOLTAGE_DROP_HIGH"]'
+value "the figures" 's.slice(2).map(d => d.params)' \
+  '[{"line":"l1","device":"qf1","ikMinA":121.4,"releaseA":320},{"line":"l1","dropPercent":16.23,"dropV":37.33,"designA":32,"limitPercent":5}]'
 
 # A solar hybrid whose battery is wired the wrong way round: positive to the inverter's negative.
 hybrid="${TARVEL_SOURCE_ROOT:?}/cli/tests/fixtures/solar-hybrid.tarvel.json"

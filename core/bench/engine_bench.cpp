@@ -1,5 +1,6 @@
 // Engine benchmarks: microseconds per tick on generated boards of three sizes, the cost of a
-// snapshot, of building a Simulation, and of a tick that re-switches a breaker.
+// snapshot, of building a Simulation, of a tick that re-switches a breaker, and of the design
+// calculation and the design check.
 // The boards are bench_boards.h's.
 #include <benchmark/benchmark.h>
 
@@ -7,7 +8,9 @@
 #include <string>
 
 #include "bench_boards.h"
+#include "engine/design_calculation.h"
 #include "engine/simulation.h"
+#include "engine/static_check.h"
 #include "json/json.h"
 
 namespace {
@@ -106,12 +109,47 @@ void BM_Load(benchmark::State& state) {
   label(state);
 }
 
+// The design calculation as `tarvel calc` and the editor's table make it: the board switched on
+// built as a Simulation, then every circuit worked out. The goal on the large board (60 lines):
+// under 5 ms.
+void BM_DesignCalculation(benchmark::State& state) {
+  auto doc = document(sizeOf(state));
+  if (!doc) return state.SkipWithError("board refused");
+  for (auto _ : state) {
+    auto sim = Simulation::create(tarvel::engine::withDevicesSwitchedOn(*doc)).simulation;
+    benchmark::DoNotOptimize(tarvel::engine::calculateDesign(*sim));
+  }
+  label(state);
+}
+
+// The calculation alone, on a Simulation already built (what the design check adds to its
+// switched-on pass).
+void BM_DesignCalculationOnly(benchmark::State& state) {
+  auto doc = document(sizeOf(state));
+  if (!doc) return state.SkipWithError("board refused");
+  auto sim = Simulation::create(tarvel::engine::withDevicesSwitchedOn(*doc)).simulation;
+  for (auto _ : state) benchmark::DoNotOptimize(tarvel::engine::calculateDesign(*sim));
+  label(state);
+}
+
+// The editor's design check with the calculation's findings: it runs 250 ms after the last edit
+// and must take a small part of that pause.
+void BM_StaticDesignCheck(benchmark::State& state) {
+  auto doc = document(sizeOf(state));
+  if (!doc) return state.SkipWithError("board refused");
+  for (auto _ : state) benchmark::DoNotOptimize(tarvel::engine::staticDesignCheck(doc));
+  label(state);
+}
+
 BENCHMARK(BM_TimerStepAt600)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickWithChangingLoads)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickAfterSwitching)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneTickWithSnapshot)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DesignCalculation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesignCalculationOnly)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StaticDesignCheck)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,17 +5,12 @@
 
 #include "catalog/device_kinds.h"
 #include "document/wire_conventions.h"
+#include "engine/protective_devices.h"
 #include "engine/rounding.h"
 #include "engine/simulation.h"
 
 namespace tarvel::engine {
 namespace {
-
-// An RCD, RCBO or AFDD that trips at 30 mA or less.
-bool isPersonalProtection(const DeviceSpec& spec) {
-  const bool residual = spec.kind == "rcd" || spec.kind == "rcbo" || spec.kind == "afdd";
-  return residual && spec.residualMa && *spec.residualMa <= 30;
-}
 
 Json ids(const std::vector<std::string>& list) { return Json(list); }
 

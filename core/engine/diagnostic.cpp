@@ -106,6 +106,26 @@ constexpr Text kTexts[] = {
      "\u201c{appliance}\u201d (line \u201c{line}\u201d) has no backup supply: in an outage the boiler and the pump "
      "stop, and a solid-fuel boiler overheats without circulation. Feed them from a UPS, an inverter with a battery or "
      "a generator"},
+    {"DISCONNECTION_NOT_GUARANTEED",
+     "Circuit \u201c{line}\u201d: a fault at its far end draws at least {ikMinA} A, but {device} is only sure to trip "
+     "from {releaseA} A, so it may not disconnect in time. Use a B curve or a smaller rating, a larger cross-section or "
+     "a shorter run"},
+    {"DISCONNECTION_NOT_GUARANTEED_RCD",
+     "Circuit \u201c{line}\u201d: a short from phase to N at its far end draws at least {ikMinA} A, but {device} is "
+     "only sure to trip from {releaseA} A; {rcd} cuts off a fault to PE, not this one. Use a B curve or a smaller "
+     "rating, a larger cross-section or a shorter run"},
+    {"VOLTAGE_DROP_HIGH",
+     "Circuit \u201c{line}\u201d: at {designA} A the voltage drops by {dropPercent}% ({dropV} V) from the source to "
+     "its far end, more than {limitPercent}%. Use a larger cross-section or a shorter run"},
+    {"NOT_SELECTIVE",
+     "{upstream} ({upstreamRatedA} A) is not rated above {device} ({ratedA} A) behind it: an overload behind {device} "
+     "may trip {upstream} and cut off every circuit it feeds. Rate the upstream device higher"},
+    {"SELECTIVE_UP_TO",
+     "{device} and {upstream} are selective only up to {limitA} A: a short right behind {device} can draw up to "
+     "{ikMaxA} A and may trip both"},
+    {"RCDS_IN_SERIES",
+     "{device} and {upstream} are residual-current devices in series without a time delay: a leak behind {device} may "
+     "trip both. A time-delayed (type S) device upstream keeps them selective"},
 };
 
 std::string scalarText(const Json& v, const LineNames& lines) {
@@ -190,6 +210,8 @@ std::string fillMessage(std::string_view code, const Json& params, const LineNam
     p["station"] = p["stations"][0];
   } else if (code == "APPLIANCE_NEEDS_THREE_PHASES" && !p.contains("line")) {
     key = "APPLIANCE_NEEDS_THREE_PHASES_SOCKET";
+  } else if (code == "DISCONNECTION_NOT_GUARANTEED" && p.contains("rcd")) {
+    key = "DISCONNECTION_NOT_GUARANTEED_RCD";
   } else if (code == "HEATING_MISSING" && p.contains("missing") && p["missing"].is_string()) {
     key = "HEATING_MISSING_" + p["missing"].get<std::string>();
   }

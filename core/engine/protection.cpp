@@ -5,25 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/protective_devices.h"
 #include "engine/rounding.h"
 #include "engine/simulation.h"
 
 namespace tarvel::engine {
 namespace {
-
-// Thermal-magnetic breakers start heating a little above their rating (the conventional
-// non-tripping current), fuses further above and much more steeply.
-constexpr double kBreakerHeatStart = 1.13;
-constexpr double kFuseHeatStart = 1.25;
-constexpr double kFuseTimeConstantS = 300;
-constexpr double kMotorInstantaneous = 13;
-constexpr double kFuseInstantaneous = 10;
-
-double curveMultiple(const std::optional<std::string>& curve) {
-  if (curve && *curve == "B") return 5;
-  if (curve && *curve == "D") return 20;
-  return 10;  // C, the usual curve for final circuits
-}
 
 struct Trip {
   int device = -1;

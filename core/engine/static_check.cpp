@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/design_calculation.h"
 #include "engine/simulation.h"
 
 namespace tarvel::engine {
@@ -26,21 +27,20 @@ StaticCheck staticDesignCheck(std::shared_ptr<const Document> document) {
   out.diagnostics = asIs.simulation->diagnostics();
 
   // Changeovers keep their position: switching one on would join two sources.
-  auto allOn = std::make_shared<Document>(*document);
-  for (Rail& rail : allOn->panel.rails) {
-    for (Device& d : rail.devices) {
-      if (d.spec.kind != "changeover") d.state = "on";
-    }
-  }
-  auto switched = Simulation::create(allOn);
+  auto switched = Simulation::create(withDevicesSwitchedOn(*document));
   if (switched.simulation) {
-    for (const Diagnostic& d : switched.simulation->diagnostics()) {
-      if (!fromAllOnPass(d.code)) continue;
+    auto addOnce = [&](const Diagnostic& d) {
       const bool present = std::any_of(out.diagnostics.begin(), out.diagnostics.end(), [&](const Diagnostic& o) {
         return o.code == d.code && o.params == d.params;
       });
       if (!present) out.diagnostics.push_back(d);
+    };
+    for (const Diagnostic& d : switched.simulation->diagnostics()) {
+      if (fromAllOnPass(d.code)) addOnce(d);
     }
+    // Whether every circuit disconnects in time, keeps its drop and is selective: worked out on
+    // the board switched on, as it will be in use.
+    for (const Diagnostic& d : calculateDesign(*switched.simulation).findings) addOnce(d);
   }
   out.ok = true;
   return out;

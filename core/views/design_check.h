@@ -19,4 +19,8 @@ Json designCheck(std::shared_ptr<const Document> document, const i18n::Messages&
 Json designFindings(const Document& document, const std::vector<engine::Diagnostic>& diagnostics,
                     const i18n::Messages& messages);
 
+// One finding as the check lists it, worded in the interface language (the engine's English text
+// when the catalogue lacks it).
+Json findingJson(const engine::Diagnostic& finding, const engine::LineNames& lineNames, const i18n::Messages& messages);
+
 }  // namespace tarvel::views

@@ -10,6 +10,7 @@
 #include "canvas/gesture_calls.h"
 #include "editing/session.h"
 #include "catalog/catalog.h"
+#include "views/design_calculations.h"
 #include "views/design_check.h"
 #include "views/live_panel.h"
 #include "json/json.h"
@@ -112,13 +113,18 @@ class SessionHandle {
     out["ok"] = true;
     return writeJson(out);
   }
-  // The static design check of the current document in the page's language:
-  // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
   // What the Live side panel offers for the current document (views::livePanelModel).
   std::string livePanel() const {
     return writeJson(views::livePanelModel(session_.store().document(), builtinCatalog(), pageMessages()));
   }
+  // The static design check of the current document in the page's language:
+  // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
   std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
+  // The design calculation of every circuit, each figure with its formula and inputs (see
+  // DesignCalculationsJson in tarvel-core.d.ts).
+  std::string designCalculations() const {
+    return views::designCalculationsJson(session_.store().documentPtr(), pageMessages());
+  }
 
   // One of the canvas's gesture rules (core/canvas/gesture_calls.h) for the current document; the
   // layout is computed once per document version, not once per pointer move.
@@ -178,5 +184,6 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("gesture", &SessionHandle::gesture)
       .function("designCheck", &SessionHandle::designCheck)
       .function("livePanel", &SessionHandle::livePanel)
+      .function("designCalculations", &SessionHandle::designCalculations)
       .class_function("commands", &SessionHandle::commands);
 }

@@ -163,6 +163,8 @@ export interface Session {
   designCheck(): string;
   /** LivePanelJson: what the Live side panel offers for the current document. */
   livePanel(): string;
+  /** DesignCalculationsJson: the design calculation of every circuit of the current document, in the page's language. */
+  designCalculations(): string;
   /** One of the canvas's gesture rules for the current document (core/canvas/gesture_calls.cpp lists them). */
   gesture(name: string, argsJson: string): string;
   delete(): void;
@@ -199,6 +201,42 @@ export interface LivePanelReadingsJson {
   /** The snapshot's findings, worded as the design check words them; only when they changed. */
   check?: DesignCheckJson;
 }
+/** One figure of the calculation with what it was worked out from (shown on hover). */
+export type CalculationValueJson = {
+  value: number | boolean | null;
+  formula: string;
+  inputs: Record<string, unknown>;
+};
+
+export type DesignCalculationsJson =
+  | {
+      ok: true;
+      title: string;
+      nominalV: number;
+      columns: { key: string; title: string }[];
+      rows: {
+        line: string;
+        name: string;
+        status: 'ok' | 'partial' | 'skipped';
+        gaps: { code: string; params: Record<string, unknown>; message: string }[];
+        device: string | null;
+        deviceKind: string | null;
+        curve: string | null;
+        ratedA: number | null;
+        phases: 1 | 3;
+        feeder: boolean;
+        lighting: boolean;
+        cable: { cores: number; crossSectionMm2: number; lengthM: number; coreOhm: number; text: string };
+        source: string | null;
+        upstream: string | null;
+        findings: string[];
+        values: Record<string, CalculationValueJson>;
+        /** The text of each column, as the table prints it. */
+        cells: string[];
+      }[];
+      findings: { level: 'error' | 'warning' | 'info'; code: string; message: string; targets: string[] }[];
+    }
+  | { ok: false; error: string };
 
 /** One group of the board drawing: markup in millimetres under a translate. */
 export interface SceneGroupJson {

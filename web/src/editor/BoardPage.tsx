@@ -2,7 +2,7 @@
 // undo and redo, fit, wire style, theme) and a toast for refusals. The full editor page (palette,
 // inspector, outputs) grows around the same canvas.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { DesignCheckJson, LivePanelJson, SessionStateJson } from 'tarvel-core';
+import type { DesignCalculationsJson, DesignCheckJson, LivePanelJson, SessionStateJson } from 'tarvel-core';
 
 import { BoardCore } from '../canvas/board_core';
 import {
@@ -21,6 +21,7 @@ import { createEngineClient, type EngineConnection } from '../engine/engine_clie
 import { currentLocale, t } from '../i18n/messages';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
+import { CalculationsDialog } from './CalculationsDialog';
 import { CanvasToolbar, tools } from './CanvasToolbar';
 import { LivePanel } from './live/LivePanel';
 import { CatalogPalette } from './palette/CatalogPalette';
@@ -257,6 +258,13 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   }, [undo, redo]);
 
   const style = useMemo(() => themeStyle(core, theme), [core, theme]);
+  // The calculation table, worked out by the core when it is opened.
+  const [calculations, setCalculations] = useState<DesignCalculationsJson | null>(null);
+  const openCalculations = useCallback(
+    () => setCalculations(JSON.parse(board.session.designCalculations()) as DesignCalculationsJson),
+    [board],
+  );
+  const closeCalculations = useCallback(() => setCalculations(null), []);
   const toggleTheme = useCallback(() => {
     setTheme((current) => {
       const next = current === 'dark' ? 'light' : 'dark';
@@ -307,7 +315,11 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           ↷
         </button>
         {mode === 'live' && <LiveClock simulation={simulation} compact={compact} />}
-        {mode === 'live' ? <LiveCheck simulation={simulation} /> : check && <CheckIndicator check={check} />}
+        {mode === 'live' ? (
+          <LiveCheck simulation={simulation} onCalculations={openCalculations} />
+        ) : (
+          check && <CheckIndicator check={check} onCalculations={openCalculations} />
+        )}
         <span className="spacer" />
         {mode === 'edit' && (
           <label className="top-button" title={t('app.topBar.openFile')} aria-label={t('app.topBar.openFile')}>
@@ -365,6 +377,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           </button>
         )}
       </div>
+      {calculations && <CalculationsDialog calculations={calculations} onClose={closeCalculations} />}
       {!toast && <PlacedToast board={board} />}
       {toast && (
         <div className={`toast toast-${toast.tone}`} role={toast.tone === 'error' ? 'alert' : 'status'} data-testid="toast" key={toast.serial}>
@@ -416,9 +429,9 @@ function LiveClock({ simulation, compact }: { simulation: Simulation; compact: b
 }
 
 /** In Live the top bar counts the latest snapshot's findings. */
-function LiveCheck({ simulation }: { simulation: Simulation }) {
+function LiveCheck({ simulation, onCalculations }: { simulation: Simulation; onCalculations(): void }) {
   const { check } = useStore(simulation.store);
-  return check ? <CheckIndicator check={check} /> : null;
+  return check ? <CheckIndicator check={check} onCalculations={onCalculations} /> : null;
 }
 
 /** "Placed on …" after the palette placed devices, with Undo while nothing else changed the document. */
