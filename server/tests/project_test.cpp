@@ -246,6 +246,7 @@ TEST(Projects, NoRouteStoresADocumentTheClientsReaderRefuses) {
       {"an empty object", "{}"},
       {"nesting deeper than the reader allows", deeplyNestedDocument(300)},
       {"a rail without its size", writeJson(railless)},
+      {"text that is no JSON", "{\"schemaVersion\":1,\"meta\":01}"},
   };
   struct Route {
     const char* what;
