@@ -222,6 +222,17 @@ CREATE TABLE panel_photos (
   UNIQUE (project_id, panel)
 );
 )SQL"},
+      {4, R"SQL(
+-- Everything the history asks about a version but its document, in one index: listing, thinning
+-- and folding read no document pages (a version's document sits before these columns in its
+-- row, so reading them from the row walks the whole stored document).
+DROP INDEX project_versions_by_project;
+CREATE INDEX project_versions_history
+  ON project_versions(project_id, revision, saved_ms, opened_ms, sealed, saved_by, saved_at, name);
+-- Versions older builds stored as plain text, found without reading every stored document; the
+-- service compresses them at start.
+CREATE INDEX project_versions_plain ON project_versions(id) WHERE encoding = '';
+)SQL"},
   };
   return list;
 }
