@@ -1,6 +1,6 @@
 // Load benchmark of project saves: 8 clients save one 200 kB project 1,000 times in all over
-// loopback, each with If-Match and, on 409, a refetch and another try, as the web client's
-// autosave does. Reports saves per second and latency percentiles, then checks that every
+// loopback, each with If-Match and, on 409, a refetch and another try on its revision, as the web
+// client's autosave and its "overwrite with mine" do. Reports saves per second and latency percentiles, then checks that every
 // acknowledged save is stored under the revision it was acknowledged with, in order, none lost.
 // With a third argument, that many slow clients meanwhile trickle request headers, one line a
 // second, reconnecting whenever the service drops them. With a fourth argument `own`, each client
@@ -18,10 +18,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "app.h"
+#include "http/json_body.h"
 #include "http_client.h"
 #include "storage/store.h"
 
@@ -72,6 +74,22 @@ std::string quoted(int64_t revision) {
   out += std::to_string(revision);
   out.push_back('"');
   return out;
+}
+
+// The revision in a project answer ({"data":{...,"revision":7,...}}), read without building a tree
+// of its document: the benchmark's clients share the service's two cores and should spend as
+// little of them as a browser elsewhere would.
+std::optional<int64_t> revisionOf(const std::string& answer) {
+  std::vector<std::pair<std::string, std::string_view>> outer;
+  std::vector<std::pair<std::string, std::string_view>> data;
+  if (!objectMembers(answer, outer)) return std::nullopt;
+  for (const auto& [name, value] : outer) {
+    if (name != "data" || !objectMembers(value, data)) continue;
+    for (const auto& [field, text] : data) {
+      if (field == "revision") return std::atoll(std::string(text).c_str());
+    }
+  }
+  return std::nullopt;
 }
 
 struct Acknowledged {
@@ -184,24 +202,30 @@ int main(int argc, char** argv) {
       const std::string path = base + "/" + ids[ownProjects ? c : 0];
       client.cookies = setup.cookies;
       client.keepAlive = true;
-      Json doc = document;
+      // The body is written once around the marker, the one part that changes from save to save.
+      Json marked = document;
+      marked["meta"]["marker"] = "@marker@";
+      const std::string text = "{\"schema_version\":1,\"document\":" + writeJson(marked) + "}";
+      const std::size_t at = text.find("\"@marker@\"");
+      const std::string before = text.substr(0, at);
+      const std::string after = text.substr(at + std::string("\"@marker@\"").size());
       int64_t revision = 1;
       int seq = 0;
       while (!giveUp && claimed.fetch_add(1) < kSaves) {
         ++seq;
         auto saveStarted = Clock::now();
+        const std::string body =
+            before + "{\"client\":" + std::to_string(c) + ",\"seq\":" + std::to_string(seq) + "}" + after;
         for (;;) {
           if (std::chrono::duration<double>(Clock::now() - started).count() > kTimeLimitS) {
             giveUp = true;
             break;
           }
-          doc["meta"]["marker"] = {{"client", c}, {"seq", seq}};
           auto putStarted = Clock::now();
-          ClientResponse r = client.put(path, {{"document", doc}, {"schema_version", 1}},
-                                        {{"If-Match", quoted(revision)}});
+          ClientResponse r = client.send("PUT", path, body, {{"If-Match", quoted(revision)}});
           auto putEnded = Clock::now();
           if (r.status == 200) {
-            revision = static_cast<int64_t>(r.json()["data"]["revision"].get<double>());
+            revision = revisionOf(r.body).value_or(0);
             std::lock_guard lock(mutex);
             acknowledged.push_back({c, seq, revision});
             putMs.push_back(std::chrono::duration<double, std::milli>(putEnded - putStarted).count());
@@ -210,15 +234,15 @@ int main(int argc, char** argv) {
           }
           if (r.status == 409) {
             ++conflicts;
-            // Take theirs and put our change on top, as the conflict dialog's "overwrite" does.
+            // Fetch theirs, then overwrite it with ours on its revision, as the conflict dialog's
+            // "overwrite with mine" does.
             ClientResponse fresh = client.get(path);
-            if (fresh.status != 200) {
+            std::optional<int64_t> current = fresh.status == 200 ? revisionOf(fresh.body) : std::nullopt;
+            if (!current) {
               ++failures;
               continue;
             }
-            Json data = fresh.json()["data"];
-            revision = static_cast<int64_t>(data["revision"].get<double>());
-            doc = data["document"];
+            revision = *current;
             continue;
           }
           ++failures;

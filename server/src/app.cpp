@@ -94,8 +94,10 @@ std::unique_ptr<App> App::create(const Settings& settings, std::string& error) {
     error = "cannot open the database " + settings.databasePath + ": " + error;
     return nullptr;
   }
-  // History kept beyond its policy (by an older build, or while the service was down) goes now.
+  // History kept beyond its policy (by an older build, or while the service was down) goes now,
+  // and what remains of older builds' plain versions is compressed.
   parts->store->pruneHistory(nowMs(), settings.historyDays);
+  parts->store->compressPlainVersions();
   if (!settings.catalogFile.empty() &&
       !loadCatalogFile(settings.catalogFile, *parts->store, error)) {
     return nullptr;

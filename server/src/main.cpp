@@ -1,7 +1,9 @@
 // tarvel-server: starts the online service with settings from flags and the environment, and
 // reviews community template submissions from the command line.
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -79,6 +81,15 @@ int reviewTemplates(std::vector<std::string> args) {
   return 0;
 }
 
+// Each connection is a descriptor: the service may use as many as the system grants it rather
+// than the smaller default a shell hands down (the listener sizes its connection budget by it).
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1 << 20);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  raiseDescriptorLimit();
 
   std::string error;
   std::unique_ptr<App> app = App::create(read.settings, error);

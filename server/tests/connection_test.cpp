@@ -143,6 +143,8 @@ TEST(Connections, HeadsThatAreTooLargeOrMalformedAreRefused) {
     std::string answer = readToEnd(fd);
     ::close(fd);
     EXPECT_EQ(statusOf(answer), c.status) << c.what << ": " << answer.substr(0, 200);
+    // Answers written by the socket layer itself forbid framing like every other.
+    EXPECT_NE(answer.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << c.what;
   }
   // Two requests sent back to back on one connection get their answers in order.
   int fd = connectLoopback(server.port());

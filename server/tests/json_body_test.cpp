@@ -46,15 +46,27 @@ TEST(JsonBody, ScalarsAndEmptyObjectsAreMembersToo) {
   EXPECT_FALSE(objectMembers("[1]", members));
 }
 
-TEST(JsonBody, InvalidTextIsRefusedWhole) {
+TEST(JsonBody, AnObjectThatIsNotWellFormedIsRefusedWhole) {
   for (const char* body : {"", "{", R"({"document":{"a":1})", R"({"document":{"a":1}} x)",
-                           R"({"document":{"a":01}})", "[{\"document\":{}}]", "\"text\"",
-                           "{\"document\":\"\xff\xfe\"}"}) {
+                           R"({"document":{"a":1},})", R"({"document":{"a":1} "name":"x"})",
+                           R"({"document":})", R"({"name":01,"document":{}})", R"({,"name":"x"})",
+                           "[{\"document\":{}}]", "\"text\"", "{\"name\":\"\xff\xfe\"}",
+                           "{\"na\xffme\":1}"}) {
     EXPECT_FALSE(splitDocumentBody(body).ok) << body;
   }
   DocumentBody none = splitDocumentBody(R"({"name":"x"})");
   EXPECT_TRUE(none.ok);
   EXPECT_FALSE(none.hasDocument);
+}
+
+TEST(JsonBody, TheDocumentsOwnTextIsLeftToTheDocumentReader) {
+  // Cut out as it stands: the reader, which runs on every stored document, refuses it.
+  for (const char* document : {R"({"a":01})", "\"\xff\xfe\"", R"({"a" 1})"}) {
+    const std::string body = std::string("{\"document\":") + document + "}";
+    DocumentBody split = splitDocumentBody(body);
+    ASSERT_TRUE(split.ok) << document;
+    EXPECT_EQ(split.document, document);
+  }
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ TEST(Migrations, AnOlderDatabaseKeepsEveryProjectAndItsNewestVersionReadable) {
   EXPECT_EQ(count(path, "SELECT COUNT(*) FROM sessions WHERE user_id IS NULL"), 0);
   EXPECT_EQ(count(path, "SELECT COUNT(*) FROM email_verifications"), 0);
   EXPECT_EQ(count(path, "SELECT MAX(version) FROM schema_migrations"), latestSchemaVersion());
+  EXPECT_EQ(count(path, "SELECT COUNT(*) FROM project_versions WHERE encoding <> 'br'"), 0)
+      << "the plain versions of the older build are kept compressed, and read back whole above";
   fs::remove_all(pattern);
 }
 

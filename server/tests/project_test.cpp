@@ -246,6 +246,7 @@ TEST(Projects, NoRouteStoresADocumentTheClientsReaderRefuses) {
       {"an empty object", "{}"},
       {"nesting deeper than the reader allows", deeplyNestedDocument(300)},
       {"a rail without its size", writeJson(railless)},
+      {"text that is no JSON", "{\"schemaVersion\":1,\"meta\":01}"},
   };
   struct Route {
     const char* what;
@@ -282,6 +283,48 @@ TEST(Projects, NoRouteStoresADocumentTheClientsReaderRefuses) {
   ClientResponse english = f.owner.client.send("POST", f.base, "{\"document\":{}}", {{"Accept-Language", "en-GB"}});
   ClientResponse ukrainian = f.owner.client.send("POST", f.base, "{\"document\":{}}", {{"Accept-Language", "uk"}});
   EXPECT_NE(english.json()["message"], ukrainian.json()["message"]);
+}
+
+TEST(Projects, AStoredDocumentTheReaderRefusesIsNeitherCopiedNorRestored) {
+  ProjectFixture f;
+  verifyEmail(f.server, f.owner);
+  std::string id = f.create("Old", 1);
+  std::string slug = f.owner.client.patch(f.base + "/" + id + "/visibility", {{"visibility", "link"}})
+                         .json()["data"]["public_slug"].get<std::string>();
+  std::string vid = std::to_string(static_cast<long long>(
+      f.owner.client.get(f.base + "/" + id + "/versions").json()["data"][0]["id"].get<double>()));
+  // As an older build, which stored documents unchecked, left it: the project and its version
+  // hold a document the reader refuses.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((f.server.dir() + "/data/tarvel.sqlite").c_str(), &db), SQLITE_OK);
+  std::string sql = "UPDATE projects SET document = '{}' WHERE id = '" + id + "';"
+                    "UPDATE project_versions SET document = '{}', encoding = '' WHERE project_id = '" + id + "'";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  struct Copy {
+    const char* what;
+    std::function<ClientResponse()> send;
+  };
+  std::vector<Copy> copies = {
+      {"copy by link", [&] { return f.owner.client.post("/api/p/" + slug + "/remix", Json::object()); }},
+      {"hand-off of the project", [&] { return f.owner.client.post("/api/handoffs", {{"project", id}}); }},
+      {"community template", [&] { return f.owner.client.post(f.base + "/" + id + "/template", {{"name", "Old board"}}); }},
+      {"restore of its version", [&] {
+         return f.owner.client.post(f.base + "/" + id + "/versions/" + vid + "/restore", Json::object(), {{"If-Match", "\"1\""}});
+       }},
+  };
+  std::size_t mails = f.server.mails().size();
+  for (const Copy& copy : copies) {
+    ClientResponse answer = copy.send();
+    EXPECT_EQ(answer.status, 422) << copy.what << ": " << answer.body.substr(0, 200);
+    Json errors = answer.json()["errors"]["document"];
+    EXPECT_TRUE(errors.is_array() && !errors.empty()) << copy.what;
+  }
+  EXPECT_EQ(f.owner.client.get(f.base).json()["data"].size(), 1u) << "no copy was made";
+  EXPECT_EQ(f.owner.client.get(f.base + "/" + id).json()["data"]["revision"], 1) << "nothing was restored";
+  EXPECT_EQ(f.server.mails().size(), mails) << "no hand-off was mailed";
+  EXPECT_EQ(f.owner.client.get("/api/community/templates/mine").json()["data"].size(), 0u);
 }
 
 TEST(Projects, OverwritingAfterAConflictKeepsWhatItOverwroteInTheHistory) {

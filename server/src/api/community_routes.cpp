@@ -82,6 +82,7 @@ HttpResponse publish(Services& s, RequestContext& c) {
   t.locale = locale;
   t.showAuthor = boolField(c.body, "show_author").value_or(false);
   t.authorName = c.user->name;
+  if (auto refusal = refuseUnreadableDocument(c, p->document)) return *refusal;
   t.document = p->document;
   JsonParseResult parsed = parseJson(p->document);
   if (parsed.ok && parsed.value.is_object()) {

@@ -35,6 +35,7 @@ HttpResponse createHandoff(Services& s, RequestContext& c) {
       if (!member) p.reset();
     }
     if (!p) return errorReply(404, "Not found.");
+    if (auto refusal = refuseUnreadableDocument(c, p->document)) return *refusal;
     document = p->document;
     if (name.empty()) name = p->name;
   } else {

@@ -8,6 +8,28 @@
 
 namespace tarvel::server {
 
+namespace {
+
+// The reader's message when it refuses the document, in the asker's language.
+std::optional<std::string> readerRefusal(const RequestContext& context, std::string_view document) {
+  MessageSource messages;
+  messages.lang = requestLocale(context.request);
+  ReadResult read = readDocument(document, messages);
+  if (read.ok) return std::nullopt;
+  return read.error;
+}
+
+}  // namespace
+
+std::optional<HttpResponse> refuseUnreadableDocument(const RequestContext& context,
+                                                     std::string_view document) {
+  std::optional<std::string> refused = readerRefusal(context, document);
+  if (!refused) return std::nullopt;
+  FieldErrors errors;
+  errors.add("document", *refused);
+  return validationReply(errors);
+}
+
 DocumentInput readDocumentField(const RequestContext& context) {
   DocumentInput out;
   FieldErrors errors;
@@ -30,12 +52,9 @@ DocumentInput readDocumentField(const RequestContext& context) {
     return out;
   }
   // What the client's own reader would refuse to open is never stored: it would be a project
-  // nobody can load again. The reader's message says what is wrong, in the asker's language.
-  MessageSource messages;
-  messages.lang = requestLocale(context.request);
-  ReadResult read = readDocument(document, messages);
-  if (!read.ok) {
-    errors.add("document", read.error);
+  // nobody can load again.
+  if (std::optional<std::string> refused = readerRefusal(context, document)) {
+    errors.add("document", *refused);
     out.fieldErrors = errors;
     out.refusal = validationReply(errors);
     return out;

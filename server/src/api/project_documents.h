@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "api/services.h"
 #include "http/http_types.h"
@@ -28,6 +29,12 @@ struct DocumentInput {
 // Reads the request's `document` and checks `schema_version` (1 when given): 422 unless the
 // document is one the client's reader opens, 413 above kMaxDocumentBytes.
 DocumentInput readDocumentField(const RequestContext& context);
+
+// 422 with the reader's message, as readDocumentField gives it, when a document already stored is
+// one the client's reader refuses (older builds stored documents unchecked): a copy or restore of
+// it would only make another project that nobody can open.
+std::optional<HttpResponse> refuseUnreadableDocument(const RequestContext& context,
+                                                     std::string_view document);
 
 // The project's name: the body's `name`, else the document's meta.name, else `fallback`.
 std::string projectName(const Json& body, const DocumentInput& document, const std::string& fallback);

@@ -98,6 +98,7 @@ HttpResponse restoreVersion(Services& s, RequestContext& c) {
   }
   std::optional<int64_t> expected = ifMatchRevision(header);
   if (!expected) return errorReply(400, "The If-Match header must name a revision, as in \"7\".");
+  if (auto refusal = refuseUnreadableDocument(c, v->document)) return *refusal;
   // A restore is always its own version, never folded into the last edits, so that what it
   // replaced stays in the history.
   SaveResult result = s.store.saveProject(p->id, *expected, v->name, v->document, c.user->id,

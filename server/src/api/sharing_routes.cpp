@@ -56,6 +56,7 @@ HttpResponse remix(Services& s, RequestContext& c) {
     if (!target) return errorReply(404, "Not found.");
   }
   if (!roleMay(target->role, Capability::Edit)) return errorReply(403, "This action is unauthorized.");
+  if (auto refusal = refuseUnreadableDocument(c, source->document)) return *refusal;
   ProjectRecord copy;
   copy.id = randomUuid();
   copy.orgId = target->org.id;

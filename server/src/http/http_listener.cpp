@@ -8,9 +8,11 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -33,6 +35,22 @@ constexpr uint64_t kWakeKey = 1;
 // sending it, reads the 413 instead of a reset connection; beyond it the connection just closes.
 constexpr std::size_t kMaxDiscardBytes = 64 * 1024 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Descriptors kept back from connections for the service's own files: the database and its
+// journal, mails being written, the log, the loop's own handles.
+constexpr long kReservedDescriptors = 32;
+// After the process runs out of descriptors, accepting waits this long before it tries again.
+constexpr int64_t kAcceptPauseMs = 100;
+
+// As many connections as asked for, but never more than the process may open descriptors for:
+// a full table would make every accept fail (and the clients wait unanswered) instead of
+// answering the surplus 503.
+int listenerConnectionBudget(int wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  long open = static_cast<long>(limit.rlim_cur);
+  long usable = open > 2 * kReservedDescriptors ? open - kReservedDescriptors : open / 2;
+  return static_cast<int>(std::clamp<long>(usable, 1, std::max(1, wanted)));
+}
 
 int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -100,6 +118,8 @@ struct HttpListener::Impl {
   std::unordered_map<uint64_t, Connection> connections;
   std::unordered_map<std::string, int> perPeer;
   uint64_t nextKey = 2;
+  bool acceptPaused = false;
+  int64_t acceptResumeMs = 0;
 
   // Shared with the workers.
   std::mutex mutex;
@@ -134,7 +154,16 @@ struct HttpListener::Impl {
       sockaddr_storage addr{};
       socklen_t len = sizeof addr;
       int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;  // EAGAIN, or out of descriptors until some close
+      if (fd < 0) {
+        // Out of descriptors (or kernel memory), the waiting connection stays queued and the
+        // listening socket stays readable: stop watching it for a moment rather than spin.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          watch(kListenKey, listenFd, 0, EPOLL_CTL_MOD);
+          acceptPaused = true;
+          acceptResumeMs = now + kAcceptPauseMs;
+        }
+        return;  // EAGAIN: nobody else is waiting
+      }
       std::string peer = peerAddress(addr);
       int& held = perPeer[peer];
       if (held >= limits.connectionsPerPeer ||
@@ -447,6 +476,7 @@ bool HttpListener::run() {
   for (int i = 0; i < std::max(1, s.limits.workerThreads); ++i) {
     s.workers.emplace_back([&s] { s.workerLoop(); });
   }
+  s.limits.maxConnections = listenerConnectionBudget(s.limits.maxConnections);
   s.serving = true;
   std::vector<epoll_event> events(256);
   int64_t lastSweep = steadyMs();
@@ -468,6 +498,10 @@ bool HttpListener::run() {
     if (now - lastSweep >= 100) {
       s.sweepDeadlines(now);
       lastSweep = now;
+    }
+    if (s.acceptPaused && now >= s.acceptResumeMs) {
+      s.acceptPaused = false;
+      s.watch(kListenKey, s.listenFd, EPOLLIN, EPOLL_CTL_MOD);
     }
   }
   {

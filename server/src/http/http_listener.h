@@ -5,7 +5,8 @@
 // handlers on requests that have fully arrived. A client that sends its request slowly therefore
 // costs a socket, never a worker, and it is dropped when its head or body misses a deadline that
 // runs from its first byte (a trickle of header lines does not restart it). Each peer address may
-// hold only so many connections at once.
+// hold only so many connections at once, and the service as a whole no more than it has file
+// descriptors for (past either, a new connection is answered 503 at once).
 #pragma once
 
 #include <cstddef>

@@ -26,8 +26,8 @@ std::size_t skipString(std::string_view t, std::size_t i) {
   return t.size();
 }
 
-// Index after the value that starts at t[i]; the text is valid JSON, so only nesting and strings
-// need care.
+// Index after the value that starts at t[i], found by its nesting and strings alone; what it spans
+// is checked by whoever parses it.
 std::size_t skipValue(std::string_view t, std::size_t i) {
   if (i >= t.size()) return i;
   if (t[i] == '"') return skipString(t, i);
@@ -58,8 +58,9 @@ bool objectMembers(std::string_view t, std::vector<std::pair<std::string, std::s
   std::size_t i = skipSpace(t, 0);
   if (i >= t.size() || t[i] != '{') return false;
   i = skipSpace(t, i + 1);
-  while (i < t.size() && t[i] != '}') {
-    if (t[i] != '"') return false;
+  bool closed = i < t.size() && t[i] == '}';
+  while (!closed) {
+    if (i >= t.size() || t[i] != '"') return false;
     std::size_t keyEnd = skipString(t, i);
     JsonParseResult key = parseJson(t.substr(i, keyEnd - i));
     if (!key.ok || !key.value.is_string()) return false;
@@ -67,17 +68,23 @@ bool objectMembers(std::string_view t, std::vector<std::pair<std::string, std::s
     if (i >= t.size() || t[i] != ':') return false;
     i = skipSpace(t, i + 1);
     std::size_t valueEnd = skipValue(t, i);
+    if (valueEnd == i) return false;
     out.emplace_back(key.value.get<std::string>(), t.substr(i, valueEnd - i));
     i = skipSpace(t, valueEnd);
-    if (i < t.size() && t[i] == ',') i = skipSpace(t, i + 1);
+    if (i >= t.size()) return false;
+    closed = t[i] == '}';
+    if (!closed && t[i] != ',') return false;
+    if (!closed) i = skipSpace(t, i + 1);
   }
-  return i < t.size();
+  // The object is the whole text: nothing but white space may follow it.
+  return skipSpace(t, i + 1) == t.size();
 }
 
 DocumentBody splitDocumentBody(std::string_view body) {
   DocumentBody out;
-  // One validating pass over the whole text (no tree is built), then the members are cut out.
-  if (!Json::accept(body.begin(), body.end())) return out;
+  // The document, nearly all of a save's bytes, stays text for the document reader that every
+  // route keeping it runs, so that it is read once and not twice. Every other member is parsed
+  // here, and the object around them must be well formed.
   std::vector<std::pair<std::string, std::string_view>> members;
   if (!objectMembers(body, members)) return out;
   for (const auto& [name, value] : members) {
@@ -88,7 +95,7 @@ DocumentBody splitDocumentBody(std::string_view body) {
       continue;
     }
     JsonParseResult parsed = parseJson(value);
-    if (!parsed.ok) return out;  // too deep for the service's parser
+    if (!parsed.ok) return out;  // not JSON, or too deep for the service's parser
     out.fields[name] = std::move(parsed.value);
   }
   out.ok = true;

@@ -248,6 +248,10 @@ HttpResponse listenerErrorResponse(int status) {
   r.contentType = "application/json";
   r.body = std::string("{\"message\":\"") + message + "\"}";
   if (status == 503) r.setHeader("Retry-After", "5");
+  // The same framing rule as every answer of the service, for these that never reach it.
+  r.setHeader("X-Frame-Options", "DENY");
+  r.setHeader("Content-Security-Policy", "frame-ancestors 'none'");
+  r.setHeader("X-Content-Type-Options", "nosniff");
   return r;
 }
 

@@ -222,6 +222,23 @@ CREATE TABLE panel_photos (
   UNIQUE (project_id, panel)
 );
 )SQL"},
+      {4, R"SQL(
+-- Everything the history asks about a version but its document, in one index: listing, thinning
+-- and folding read no document pages (a version's document sits before these columns in its
+-- row, so reading them from the row walks the whole stored document).
+DROP INDEX project_versions_by_project;
+CREATE INDEX project_versions_history
+  ON project_versions(project_id, revision, saved_ms, opened_ms, sealed, saved_by, saved_at, name);
+-- The same for projects: looking one up or listing an organisation's reads no documents.
+DROP INDEX projects_by_org;
+CREATE INDEX projects_listed ON projects(org_id, updated_at, id, name, revision, created_at,
+  mcp_draft, visibility, public_slug, link_can_edit, created_by);
+CREATE INDEX projects_found ON projects(id, org_id, name, revision, created_at, updated_at,
+  mcp_draft, visibility, public_slug, link_can_edit, created_by);
+-- Versions older builds stored as plain text, found without reading every stored document; the
+-- service compresses them at start.
+CREATE INDEX project_versions_plain ON project_versions(id) WHERE encoding = '';
+)SQL"},
   };
   return list;
 }

@@ -804,6 +804,41 @@ int64_t SqliteStore::pruneHistory(int64_t nowMs, int historyDays) {
       .run();
 }
 
+int64_t SqliteStore::compressPlainVersions() {
+  // A batch at a time, compressed outside the lock and written in a transaction of its own, so
+  // that a long plain history never holds the store for long. A row saved over in between is no
+  // longer plain and is left as it is.
+  constexpr int kBatch = 64;
+  int64_t compressed = 0;
+  int64_t after = 0;
+  for (;;) {
+    std::vector<std::pair<int64_t, std::string>> plain;
+    {
+      std::lock_guard lock(mutex_);
+      Statement q = db_->prepare(
+          "SELECT id, document FROM project_versions WHERE encoding = '' AND id > ?1"
+          " ORDER BY id LIMIT ?2");
+      q.bind(1, after).bind(2, kBatch);
+      while (q.step()) plain.emplace_back(q.integer(0), q.text(1));
+    }
+    if (plain.empty()) return compressed;
+    after = plain.back().first;
+    for (auto& [id, document] : plain) document = compressDocument(document);
+    std::lock_guard lock(mutex_);
+    Transaction tx(*db_);
+    for (const auto& [id, bytes] : plain) {
+      compressed += db_->prepare(
+                           "UPDATE project_versions SET document = ?1, encoding = ?2"
+                           " WHERE id = ?3 AND encoding = ''")
+                        .bindBlob(1, bytes)
+                        .bind(2, kBrotliEncoding)
+                        .bind(3, id)
+                        .run();
+    }
+    tx.commit();
+  }
+}
+
 bool SqliteStore::deleteProject(int64_t orgId, const std::string& id) {
   std::lock_guard lock(mutex_);
   return db_->prepare("DELETE FROM projects WHERE id = ?1 AND org_id = ?2")

@@ -75,6 +75,7 @@ class SqliteStore final : public Store {
                          int coalesceS) override;
   void sealNewestVersion(const std::string& projectId, int64_t userId) override;
   int64_t pruneHistory(int64_t nowMs, int historyDays) override;
+  int64_t compressPlainVersions() override;
   bool deleteProject(int64_t orgId, const std::string& id) override;
   VersionList listVersions(const std::string& projectId, const std::string& sinceIso,
                            int limit) override;

@@ -249,6 +249,8 @@ class Store {
   // of the last day, the newest of each day of the last historyDays, nothing older; a project's
   // newest version always stays. Returns the number of versions removed.
   virtual int64_t pruneHistory(int64_t nowMs, int historyDays) = 0;
+  // Compresses the versions that older builds stored as plain text. Returns how many.
+  virtual int64_t compressPlainVersions() = 0;
   virtual bool deleteProject(int64_t orgId, const std::string& id) = 0;
   virtual VersionList listVersions(const std::string& projectId, const std::string& sinceIso,
                                    int limit) = 0;
