@@ -189,11 +189,18 @@ TEST(Sharing, ARevokedLinkNeverComesBack) {
   ASSERT_TRUE(again["public_slug"].is_string());
   std::string second = again["public_slug"].get<std::string>();
   EXPECT_NE(second, first) << "sharing again makes a new link";
+  EXPECT_EQ(again["link_can_edit"], false) << "the new link does not inherit the old one's editing";
   ApiClient guest = f.server.client();
   EXPECT_EQ(guest.get("/api/p/" + first).status, 404);
   EXPECT_EQ(guest.get("/api/p/" + second).status, 200);
   guest.fetchXsrf();
   EXPECT_EQ(guest.put("/api/p/" + first, {{"document", sampleDocument("x")}}, {{"If-Match", "\"1\""}}).status, 404);
+  // Turning a link off together with an edit right still leaves nothing for the next link.
+  f.share({{"visibility", "private"}, {"can_edit", true}});
+  Json third = f.share({{"visibility", "link"}});
+  EXPECT_EQ(third["link_can_edit"], false);
+  EXPECT_EQ(f.share({{"visibility", "link"}, {"can_edit", true}})["public_slug"], third["public_slug"])
+      << "changing the rights of a live link keeps its address";
 }
 
 struct GalleryFixture : SharingFixture {

@@ -161,8 +161,10 @@ HttpResponse resetPassword(Services& s, RequestContext& c) {
   if (!hash) return errorReply(500, "The password could not be stored.");
   s.store.setPasswordHash(user->id, *hash);
   s.store.deletePasswordReset(user->id);
-  // Whoever knew the old password is signed out everywhere.
+  // Whoever knew the old password is signed out everywhere, and a change of address they asked
+  // for with it does not take effect.
   s.store.deleteUserSessions(user->id);
+  s.store.cancelEmailChanges(user->id);
   Json body = Json::object();
   body["message"] = "Your password has been reset.";
   return jsonReply(200, body);

@@ -408,6 +408,11 @@ std::optional<int64_t> SqliteStore::takeEmailChange(const std::string& tokenHash
   return userId;
 }
 
+void SqliteStore::cancelEmailChanges(int64_t userId) {
+  std::lock_guard lock(mutex_);
+  db_->prepare("DELETE FROM email_changes WHERE user_id = ?1").bind(1, userId).run();
+}
+
 // ---- organisations
 
 OrgRecord SqliteStore::insertOrganization(const std::string& name, const std::string& slugBase,
@@ -875,10 +880,14 @@ ProjectRecord SqliteStore::setVisibility(const std::string& projectId,
   std::optional<ProjectRecord> project =
       projectWhere("WHERE p.id = ?1", projectId, std::nullopt, false);
   if (!project) throw StoreError("project vanished");
-  // A link once turned off is gone for good: sharing again makes a new one.
+  // A link once turned off is gone for good, with the rights it gave: sharing again makes a new
+  // one that allows viewing only unless the request says otherwise.
   if (visibility == "private") {
-    db_->prepare("UPDATE projects SET public_slug = NULL WHERE id = ?1").bind(1, projectId).run();
+    db_->prepare("UPDATE projects SET public_slug = NULL, link_can_edit = 0 WHERE id = ?1")
+        .bind(1, projectId)
+        .run();
     project->publicSlug.reset();
+    canEdit.reset();
   }
   bool needSlug = visibility == "link" && (reissue || !project->publicSlug);
   if (needSlug) {

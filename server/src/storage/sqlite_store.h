@@ -44,6 +44,7 @@ class SqliteStore final : public Store {
                       int64_t expiresS) override;
   std::optional<int64_t> takeEmailChange(const std::string& tokenHash, int64_t nowS,
                                          const std::string& verifiedAt) override;
+  void cancelEmailChanges(int64_t userId) override;
 
   std::vector<Membership> membershipsOf(int64_t userId) override;
   std::optional<Membership> membershipBySlug(int64_t userId, const std::string& slug) override;

@@ -205,6 +205,9 @@ class Store {
   // user's id; none when the token is unknown or expired or the address was taken meanwhile.
   virtual std::optional<int64_t> takeEmailChange(const std::string& tokenHash, int64_t nowS,
                                                  const std::string& verifiedAt) = 0;
+  // Drops the account's pending change of address: a new password (changed or reset) must stop a
+  // change asked by whoever knew the old one.
+  virtual void cancelEmailChanges(int64_t userId) = 0;
 
   // Organisations and their members.
   virtual std::vector<Membership> membershipsOf(int64_t userId) = 0;
