@@ -263,6 +263,10 @@ TEST(Account, AttemptLimitsHoldAgainstParallelRequests) {
        [doc](ApiClient& c, int) {
          return c.send("POST", "/api/handoffs", "{\"email\":\"target@example.com\",\"document\":" + doc + "}");
        }},
+      {"hand-offs to one mailbox under many tags", [](Settings& s) { s.mailsPerRecipient = 3; }, 10, 3, 201,
+       [doc](ApiClient& c, int i) {
+         return c.send("POST", "/api/handoffs", "{\"email\":\"target+" + std::to_string(i) + "@example.com\",\"document\":" + doc + "}");
+       }},
       {"password resets for one recipient", [](Settings& s) { s.mailsPerRecipient = 4; }, 10, 3, 200,
        [](ApiClient& c, int i) {
          // Different spellings of one address: the recipient is the address, not the text.
