@@ -3,6 +3,7 @@
 
 #include "http/replies.h"
 #include "security/crypto.h"
+#include "security/throttle.h"
 
 namespace tarvel::server {
 namespace {
@@ -23,7 +24,7 @@ std::string mailboxOf(const std::string& address) {
 
 std::optional<HttpResponse> admitMail(Services& s, const RequestContext& c,
                                       const std::string& recipient) {
-  std::string senderKey = "mail-from:" + c.request.remoteAddr;
+  std::string senderKey = "mail-from:" + clientNetwork(c.request.remoteAddr);
   if (int64_t wait = s.senderThrottle.acquire(senderKey, c.nowS)) return tooManyReply(wait);
   if (int64_t wait = s.recipientThrottle.acquire("mail-to:" + mailboxOf(recipient), c.nowS)) {
     s.senderThrottle.refund(senderKey);

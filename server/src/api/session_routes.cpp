@@ -8,6 +8,7 @@
 #include "api/views.h"
 #include "http/replies.h"
 #include "security/crypto.h"
+#include "security/throttle.h"
 #include "time_text.h"
 
 namespace tarvel::server {
@@ -27,7 +28,7 @@ HttpResponse login(Services& s, RequestContext& c) {
   if (!errors.empty()) return validationReply(errors);
 
   std::string email = lowerAscii(*emailText);
-  const std::string& ip = c.request.remoteAddr;
+  const std::string ip = clientNetwork(c.request.remoteAddr);
   std::string accountKey = "login:" + email + "|" + ip;
   std::string addressKey = "login-ip:" + ip;
   // Every attempt is counted before its password is checked, so that parallel guesses cannot all
@@ -111,7 +112,7 @@ HttpResponse forgotPassword(Services& s, RequestContext& c) {
   FieldErrors errors;
   std::optional<std::string> email = requiredEmail(c.body, "email", errors);
   if (!errors.empty()) return validationReply(errors);
-  std::string key = "forgot:" + *email + "|" + c.request.remoteAddr;
+  std::string key = "forgot:" + *email + "|" + clientNetwork(c.request.remoteAddr);
   if (int64_t wait = s.mailThrottle.acquire(key, c.nowS)) return tooManyReply(wait);
   // Counted whether or not the address has an account, so that the answer tells nothing.
   if (auto refusal = admitMail(s, c, *email)) return *refusal;
