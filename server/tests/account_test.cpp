@@ -248,6 +248,15 @@ TEST(Account, AttemptLimitsHoldAgainstParallelRequests) {
          c.fetchXsrf();
          c.post("/api/auth/login", {{"email", "victim@example.com"}, {"password", "victim's password"}});
        }},
+      {"wrong current passwords on a change of address", [](Settings& s) { s.loginMaxAttempts = 5; }, 12, 5, 422,
+       [](ApiClient& c, int i) {
+         return c.put("/api/auth/user/profile-information", {{"name", "Victim"}, {"email", "thief@example.com"},
+                                                               {"current_password", "guess " + std::to_string(i)}});
+       },
+       [](TestServer& server, ApiClient& c) {
+         c.fetchXsrf();
+         c.post("/api/auth/login", {{"email", "victim@example.com"}, {"password", "victim's password"}});
+       }},
       // The victim's own registration was the first mail of the address (and of its recipient).
       {"registrations from one address", [](Settings& s) { s.mailsPerAddress = 5; }, 10, 4, 201,
        [](ApiClient& c, int i) {
