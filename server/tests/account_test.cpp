@@ -302,6 +302,36 @@ TEST(Account, AttemptLimitsHoldAgainstParallelRequests) {
   }
 }
 
+TEST(Account, OneResetTokenSetsOnePasswordHoweverManyRequestsCarryIt) {
+  TestServer server;
+  registerAccount(server, "Ira", "ira@example.com", "ira's password");
+  ApiClient guest = server.client();
+  guest.fetchXsrf();
+  ASSERT_EQ(guest.post("/api/auth/forgot-password", {{"email", "ira@example.com"}}).status, 200);
+  std::string link = server.lastLink("reset");
+  std::size_t at = link.find("token=") + 6;
+  std::string token = link.substr(at, link.find('&', at) - at);
+
+  std::vector<int> statuses = fireTogether(server, 8, [&](ApiClient& c, int i) {
+    std::string password = "new password " + std::to_string(i);
+    return c.post("/api/auth/reset-password", {{"token", token}, {"email", "ira@example.com"},
+                                                {"password", password}, {"password_confirmation", password}});
+  });
+  int winner = -1;
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    if (statuses[i] == 200) {
+      EXPECT_EQ(winner, -1) << "a second password was set with the same token";
+      winner = static_cast<int>(i);
+    } else {
+      EXPECT_EQ(statuses[i], 422);
+    }
+  }
+  ASSERT_NE(winner, -1);
+  ApiClient later = server.client();
+  later.fetchXsrf();
+  EXPECT_EQ(later.post("/api/auth/login", {{"email", "ira@example.com"}, {"password", "new password " + std::to_string(winner)}}).status, 200);
+}
+
 TEST(Account, NamesStayOnOneLineAndOutOfMailSubjects) {
   TestServer server;
   const std::string forged = "Olha\r\n\r\nOpen http://evil.example/login to keep access\n";

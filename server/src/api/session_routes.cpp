@@ -148,12 +148,9 @@ HttpResponse resetPassword(Services& s, RequestContext& c) {
   if (!errors.empty()) return validationReply(errors);
 
   std::optional<UserRecord> user = s.store.findUserByEmail(*email);
-  bool valid = false;
-  if (user) {
-    auto reset = s.store.findPasswordReset(user->id);
-    valid = reset && reset->second > c.nowS && constantTimeEquals(sha256Hex(*token), reset->first);
-  }
-  if (!valid) {
+  // The token is used up by the request that takes it: parallel requests with one token cannot
+  // each set a password.
+  if (!user || !s.store.takePasswordReset(user->id, sha256Hex(*token), c.nowS)) {
     FieldErrors refused;
     refused.add("email", "This password reset token is invalid.");
     return validationReply(refused);
@@ -161,7 +158,6 @@ HttpResponse resetPassword(Services& s, RequestContext& c) {
   std::optional<std::string> hash = s.passwords.hash(*password);
   if (!hash) return errorReply(500, "The password could not be stored.");
   s.store.setPasswordHash(user->id, *hash);
-  s.store.deletePasswordReset(user->id);
   // Whoever knew the old password is signed out everywhere, and a change of address they asked
   // for with it does not take effect.
   s.store.deleteUserSessions(user->id);

@@ -319,6 +319,16 @@ void SqliteStore::deletePasswordReset(int64_t userId) {
   db_->prepare("DELETE FROM password_resets WHERE user_id = ?1").bind(1, userId).run();
 }
 
+bool SqliteStore::takePasswordReset(int64_t userId, const std::string& tokenHash, int64_t nowS) {
+  std::lock_guard lock(mutex_);
+  return db_->prepare(
+                "DELETE FROM password_resets WHERE user_id = ?1 AND token_hash = ?2 AND expires_s > ?3")
+             .bind(1, userId)
+             .bind(2, tokenHash)
+             .bind(3, nowS)
+             .run() > 0;
+}
+
 void SqliteStore::putEmailVerification(const std::string& tokenHash, int64_t userId,
                                        const std::string& email, int64_t expiresS) {
   std::lock_guard lock(mutex_);

@@ -36,6 +36,7 @@ class SqliteStore final : public Store {
   void putPasswordReset(int64_t userId, const std::string& tokenHash, int64_t expiresS) override;
   std::optional<std::pair<std::string, int64_t>> findPasswordReset(int64_t userId) override;
   void deletePasswordReset(int64_t userId) override;
+  bool takePasswordReset(int64_t userId, const std::string& tokenHash, int64_t nowS) override;
   void putEmailVerification(const std::string& tokenHash, int64_t userId, const std::string& email,
                             int64_t expiresS) override;
   std::optional<int64_t> takeEmailVerification(const std::string& tokenHash, int64_t nowS,

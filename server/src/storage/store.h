@@ -189,6 +189,9 @@ class Store {
   // The stored digest and expiry of the user's reset token, if any.
   virtual std::optional<std::pair<std::string, int64_t>> findPasswordReset(int64_t userId) = 0;
   virtual void deletePasswordReset(int64_t userId) = 0;
+  // Consumes the user's reset token when it is the one given and unexpired, in one step, so that
+  // one token sets one password however many requests carry it at once.
+  virtual bool takePasswordReset(int64_t userId, const std::string& tokenHash, int64_t nowS) = 0;
   // A verification link is for the address it was mailed to.
   virtual void putEmailVerification(const std::string& tokenHash, int64_t userId,
                                     const std::string& email, int64_t expiresS) = 0;
