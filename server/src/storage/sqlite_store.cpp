@@ -899,6 +899,9 @@ ProjectRecord SqliteStore::setVisibility(const std::string& projectId,
     project->publicSlug.reset();
     canEdit.reset();
   }
+  // A link made where none was (also for a project an older build turned private while keeping
+  // the edit right) starts as view-only.
+  if (visibility == "link" && !project->publicSlug && !canEdit) canEdit = false;
   bool needSlug = visibility == "link" && (reissue || !project->publicSlug);
   if (needSlug) {
     for (int attempt = 0;; ++attempt) {
