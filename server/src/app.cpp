@@ -29,8 +29,8 @@ struct App::Parts {
         // stops spraying guesses over many accounts without locking colleagues out.
         addressThrottle(s.loginMaxAttempts * 4, s.throttleDecayS),
         mailThrottle(6, s.throttleDecayS),
-        recipientThrottle(s.mailsPerRecipient, s.throttleDecayS),
-        senderThrottle(s.mailsPerAddress, s.throttleDecayS),
+        recipientThrottle(s.mailsPerRecipient, s.mailWindowS),
+        senderThrottle(s.mailsPerAddress, s.mailWindowS),
         site(resolveWebRoot(s)) {}
 
   Settings settings;

@@ -54,9 +54,11 @@ struct Settings {
 
   // Mails the service sends on anyone's request (registration, hand-offs, password resets): each
   // recipient may receive `mailsPerRecipient` and each asking address cause `mailsPerAddress`
-  // within the attempt window.
+  // within `mailWindowS`. The window is long: a limit per minute would still let one client
+  // bury a mailbox under hundreds of mails an hour.
   int mailsPerRecipient = 6;
   int mailsPerAddress = 20;
+  int mailWindowS = 3600;
 
   PasswordCost passwordCost;
 

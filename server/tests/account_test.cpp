@@ -149,6 +149,58 @@ TEST(Account, OldVerificationLinksAndResetTokensDieWithTheAddressTheyWereFor) {
   EXPECT_EQ(b.client.get("/api/me").json()["data"]["email"], "bo2@example.com");
 }
 
+// Someone who knows the password asks to move the account to their own address; the owner, told
+// at the old address, sets a new password. The link mailed to the intruder must then be dead.
+TEST(Account, ANewPasswordStopsAChangeOfAddressAskedWithTheOldOne) {
+  struct Case {
+    const char* what;
+    int doneStatus;  // the answer to a new password that was set
+    std::function<int(TestServer&, Account&)> newPassword;  // the status of the owner's remedy
+  };
+  std::vector<Case> cases = {
+      {"changed while signed in", 204,
+       [](TestServer&, Account& owner) {
+         return owner.client.put("/api/auth/user/password", {{"current_password", "owner's password"},
+                                                              {"password", "a fresh secret 2"},
+                                                              {"password_confirmation", "a fresh secret 2"}}).status;
+       }},
+      {"reset through the mailed link", 200,
+       [](TestServer& server, Account&) {
+         ApiClient guest = server.client();
+         guest.fetchXsrf();
+         guest.post("/api/auth/forgot-password", {{"email", "owner@example.com"}});
+         std::string link = server.lastLink("reset");
+         std::size_t at = link.find("token=") + 6;
+         std::string token = link.substr(at, link.find('&', at) - at);
+         return guest.post("/api/auth/reset-password", {{"token", token}, {"email", "owner@example.com"},
+                                                         {"password", "a fresh secret 2"},
+                                                         {"password_confirmation", "a fresh secret 2"}}).status;
+       }},
+  };
+  for (const Case& k : cases) {
+    TestServer server;
+    Account owner = registerAccount(server, "Owner", "owner@example.com", "owner's password");
+    verifyEmail(server, owner);
+    ApiClient intruder = server.client();
+    intruder.fetchXsrf();
+    ASSERT_EQ(intruder.post("/api/auth/login", {{"email", "owner@example.com"}, {"password", "owner's password"}}).status, 200);
+    ASSERT_EQ(intruder.put("/api/auth/user/profile-information",
+                           {{"name", "Owner"}, {"email", "intruder@example.com"}, {"current_password", "owner's password"}})
+                  .status,
+              200);
+    std::string change = server.lastLink("email-change");
+    ASSERT_FALSE(change.empty());
+
+    ASSERT_EQ(k.newPassword(server, owner), k.doneStatus) << k.what;
+    EXPECT_EQ(server.client().get(pathOf(change)).header("location"), "/settings/profile?email_changed=0") << k.what;
+    ApiClient later = server.client();
+    later.fetchXsrf();
+    ClientResponse signedIn = later.post("/api/auth/login", {{"email", "owner@example.com"}, {"password", "a fresh secret 2"}});
+    ASSERT_EQ(signedIn.status, 200) << k.what;
+    EXPECT_EQ(signedIn.json()["data"]["email"], "owner@example.com") << k.what;
+  }
+}
+
 // Requests fired all at once, each from a browser of its own; the statuses they got.
 std::vector<int> fireTogether(TestServer& server, int count,
                               const std::function<ClientResponse(ApiClient&, int)>& request,
@@ -196,6 +248,15 @@ TEST(Account, AttemptLimitsHoldAgainstParallelRequests) {
          c.fetchXsrf();
          c.post("/api/auth/login", {{"email", "victim@example.com"}, {"password", "victim's password"}});
        }},
+      {"wrong current passwords on a change of address", [](Settings& s) { s.loginMaxAttempts = 5; }, 12, 5, 422,
+       [](ApiClient& c, int i) {
+         return c.put("/api/auth/user/profile-information", {{"name", "Victim"}, {"email", "thief@example.com"},
+                                                               {"current_password", "guess " + std::to_string(i)}});
+       },
+       [](TestServer& server, ApiClient& c) {
+         c.fetchXsrf();
+         c.post("/api/auth/login", {{"email", "victim@example.com"}, {"password", "victim's password"}});
+       }},
       // The victim's own registration was the first mail of the address (and of its recipient).
       {"registrations from one address", [](Settings& s) { s.mailsPerAddress = 5; }, 10, 4, 201,
        [](ApiClient& c, int i) {
@@ -210,6 +271,10 @@ TEST(Account, AttemptLimitsHoldAgainstParallelRequests) {
       {"hand-offs to one recipient", [](Settings& s) { s.mailsPerRecipient = 3; }, 10, 3, 201,
        [doc](ApiClient& c, int) {
          return c.send("POST", "/api/handoffs", "{\"email\":\"target@example.com\",\"document\":" + doc + "}");
+       }},
+      {"hand-offs to one mailbox under many tags", [](Settings& s) { s.mailsPerRecipient = 3; }, 10, 3, 201,
+       [doc](ApiClient& c, int i) {
+         return c.send("POST", "/api/handoffs", "{\"email\":\"target+" + std::to_string(i) + "@example.com\",\"document\":" + doc + "}");
        }},
       {"password resets for one recipient", [](Settings& s) { s.mailsPerRecipient = 4; }, 10, 3, 200,
        [](ApiClient& c, int i) {
@@ -235,6 +300,36 @@ TEST(Account, AttemptLimitsHoldAgainstParallelRequests) {
       EXPECT_EQ(server.mails().size() - mailsBefore, static_cast<std::size_t>(k.passing)) << k.what << ": one mail each, no more";
     }
   }
+}
+
+TEST(Account, OneResetTokenSetsOnePasswordHoweverManyRequestsCarryIt) {
+  TestServer server;
+  registerAccount(server, "Ira", "ira@example.com", "ira's password");
+  ApiClient guest = server.client();
+  guest.fetchXsrf();
+  ASSERT_EQ(guest.post("/api/auth/forgot-password", {{"email", "ira@example.com"}}).status, 200);
+  std::string link = server.lastLink("reset");
+  std::size_t at = link.find("token=") + 6;
+  std::string token = link.substr(at, link.find('&', at) - at);
+
+  std::vector<int> statuses = fireTogether(server, 8, [&](ApiClient& c, int i) {
+    std::string password = "new password " + std::to_string(i);
+    return c.post("/api/auth/reset-password", {{"token", token}, {"email", "ira@example.com"},
+                                                {"password", password}, {"password_confirmation", password}});
+  });
+  int winner = -1;
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    if (statuses[i] == 200) {
+      EXPECT_EQ(winner, -1) << "a second password was set with the same token";
+      winner = static_cast<int>(i);
+    } else {
+      EXPECT_EQ(statuses[i], 422);
+    }
+  }
+  ASSERT_NE(winner, -1);
+  ApiClient later = server.client();
+  later.fetchXsrf();
+  EXPECT_EQ(later.post("/api/auth/login", {{"email", "ira@example.com"}, {"password", "new password " + std::to_string(winner)}}).status, 200);
 }
 
 TEST(Account, NamesStayOnOneLineAndOutOfMailSubjects) {
@@ -302,6 +397,31 @@ TEST(Account, NamesStayOnOneLineAndOutOfMailSubjects) {
     EXPECT_EQ(mail.find("\nOpen http://evil"), std::string::npos) << c.what << ": a forged line\n" << mail;
     EXPECT_EQ(mail.find("Olha\r"), std::string::npos) << c.what << ": the name breaks its line";
   }
+}
+
+TEST(Account, EveryLineBreakOrControlInANameBecomesASpace) {
+  TestServer server;
+  Account a = registerAccount(server, "Olha", "olha@example.com");
+  struct Case {
+    const char* what;
+    std::string breaker;
+  };
+  std::vector<Case> cases = {
+      {"carriage return", "\r"},       {"line feed", "\n"},           {"vertical tab", "\v"},
+      {"form feed", "\f"},             {"escape", "\x1b"},            {"delete", "\x7f"},
+      {"next line U+0085", "\xc2\x85"}, {"C1 control U+009B", "\xc2\x9b"},
+      {"line separator U+2028", "\xe2\x80\xa8"}, {"paragraph separator U+2029", "\xe2\x80\xa9"},
+  };
+  for (const Case& k : cases) {
+    ClientResponse r = a.client.put("/api/auth/user/profile-information",
+                                    {{"name", "Olha" + k.breaker + "Kovalenko"}, {"email", "olha@example.com"}});
+    ASSERT_EQ(r.status, 200) << k.what;
+    EXPECT_EQ(r.json()["data"]["name"], "Olha Kovalenko") << k.what;
+  }
+  // Letters that merely share bytes with those controls stay as they are.
+  ClientResponse kept = a.client.put("/api/auth/user/profile-information",
+                                     {{"name", "Ольга Ŝ \xe2\x80\xa6"}, {"email", "olha@example.com"}});
+  EXPECT_EQ(kept.json()["data"]["name"], "Ольга Ŝ \xe2\x80\xa6");
 }
 
 TEST(Account, AHandOffNameIsCutByCharactersNotBytes) {

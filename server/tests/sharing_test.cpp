@@ -1,5 +1,6 @@
 // Link sharing, copies of shared projects, community templates and hand-offs, over HTTP.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "storage/store.h"
 #include "support/test_server.h"
@@ -189,11 +190,35 @@ TEST(Sharing, ARevokedLinkNeverComesBack) {
   ASSERT_TRUE(again["public_slug"].is_string());
   std::string second = again["public_slug"].get<std::string>();
   EXPECT_NE(second, first) << "sharing again makes a new link";
+  EXPECT_EQ(again["link_can_edit"], false) << "the new link does not inherit the old one's editing";
   ApiClient guest = f.server.client();
   EXPECT_EQ(guest.get("/api/p/" + first).status, 404);
   EXPECT_EQ(guest.get("/api/p/" + second).status, 200);
   guest.fetchXsrf();
   EXPECT_EQ(guest.put("/api/p/" + first, {{"document", sampleDocument("x")}}, {{"If-Match", "\"1\""}}).status, 404);
+  // Turning a link off together with an edit right still leaves nothing for the next link.
+  f.share({{"visibility", "private"}, {"can_edit", true}});
+  Json third = f.share({{"visibility", "link"}});
+  EXPECT_EQ(third["link_can_edit"], false);
+  EXPECT_EQ(f.share({{"visibility", "link"}, {"can_edit", true}})["public_slug"], third["public_slug"])
+      << "changing the rights of a live link keeps its address";
+}
+
+TEST(Sharing, AProjectLeftPrivateWithAnEditRightSharesViewOnly) {
+  SharingFixture f;
+  // What an older build left behind: the link turned off, its edit right still recorded.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((f.server.dir() + "/data/tarvel.sqlite").c_str(), &db), SQLITE_OK);
+  std::string sql = "UPDATE projects SET visibility = 'private', public_slug = NULL, link_can_edit = 1 WHERE id = '" + f.id + "'";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  Json shared = f.share({{"visibility", "link"}});
+  EXPECT_EQ(shared["link_can_edit"], false);
+  ApiClient guest = f.server.client();
+  guest.fetchXsrf();
+  EXPECT_EQ(guest.put("/api/p/" + shared["public_slug"].get<std::string>(), {{"document", sampleDocument("x")}},
+                      {{"If-Match", "\"1\""}}).status,
+            403);
 }
 
 struct GalleryFixture : SharingFixture {

@@ -50,7 +50,7 @@ void mailEmailChange(Services& s, const UserRecord& user, const std::string& new
                 ",\r\n\r\nsomeone signed in to your Tarvel account asked to change its sign-in "
                 "address to " + newEmail +
                 ". The change takes effect when the link mailed there is opened.\r\n\r\nIf it "
-                "was not you, change your password now.\r\n";
+                "was not you, change your password now: a new password also stops the change.\r\n";
   if (!s.mailer.send(notice)) s.log.error("the e-mail change notice could not be written");
 }
 
@@ -100,8 +100,10 @@ HttpResponse updatePassword(Services& s, RequestContext& c) {
   std::optional<std::string> hash = s.passwords.hash(*password);
   if (!hash) return errorReply(500, "The password could not be stored.");
   s.store.setPasswordHash(c.user->id, *hash);
-  // Other browsers signed in with the old password are signed out; this one stays.
+  // Other browsers signed in with the old password are signed out; this one stays. A change of
+  // address asked with the old password no longer stands either.
   s.store.deleteOtherSessions(c.user->id, c.session->idHash);
+  s.store.cancelEmailChanges(c.user->id);
   return noContentReply();
 }
 

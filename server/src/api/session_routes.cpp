@@ -8,6 +8,7 @@
 #include "api/views.h"
 #include "http/replies.h"
 #include "security/crypto.h"
+#include "security/throttle.h"
 #include "time_text.h"
 
 namespace tarvel::server {
@@ -27,7 +28,7 @@ HttpResponse login(Services& s, RequestContext& c) {
   if (!errors.empty()) return validationReply(errors);
 
   std::string email = lowerAscii(*emailText);
-  const std::string& ip = c.request.remoteAddr;
+  const std::string ip = clientNetwork(c.request.remoteAddr);
   std::string accountKey = "login:" + email + "|" + ip;
   std::string addressKey = "login-ip:" + ip;
   // Every attempt is counted before its password is checked, so that parallel guesses cannot all
@@ -111,7 +112,7 @@ HttpResponse forgotPassword(Services& s, RequestContext& c) {
   FieldErrors errors;
   std::optional<std::string> email = requiredEmail(c.body, "email", errors);
   if (!errors.empty()) return validationReply(errors);
-  std::string key = "forgot:" + *email + "|" + c.request.remoteAddr;
+  std::string key = "forgot:" + *email + "|" + clientNetwork(c.request.remoteAddr);
   if (int64_t wait = s.mailThrottle.acquire(key, c.nowS)) return tooManyReply(wait);
   // Counted whether or not the address has an account, so that the answer tells nothing.
   if (auto refusal = admitMail(s, c, *email)) return *refusal;
@@ -147,12 +148,9 @@ HttpResponse resetPassword(Services& s, RequestContext& c) {
   if (!errors.empty()) return validationReply(errors);
 
   std::optional<UserRecord> user = s.store.findUserByEmail(*email);
-  bool valid = false;
-  if (user) {
-    auto reset = s.store.findPasswordReset(user->id);
-    valid = reset && reset->second > c.nowS && constantTimeEquals(sha256Hex(*token), reset->first);
-  }
-  if (!valid) {
+  // The token is used up by the request that takes it: parallel requests with one token cannot
+  // each set a password.
+  if (!user || !s.store.takePasswordReset(user->id, sha256Hex(*token), c.nowS)) {
     FieldErrors refused;
     refused.add("email", "This password reset token is invalid.");
     return validationReply(refused);
@@ -160,9 +158,10 @@ HttpResponse resetPassword(Services& s, RequestContext& c) {
   std::optional<std::string> hash = s.passwords.hash(*password);
   if (!hash) return errorReply(500, "The password could not be stored.");
   s.store.setPasswordHash(user->id, *hash);
-  s.store.deletePasswordReset(user->id);
-  // Whoever knew the old password is signed out everywhere.
+  // Whoever knew the old password is signed out everywhere, and a change of address they asked
+  // for with it does not take effect.
   s.store.deleteUserSessions(user->id);
+  s.store.cancelEmailChanges(user->id);
   Json body = Json::object();
   body["message"] = "Your password has been reset.";
   return jsonReply(200, body);

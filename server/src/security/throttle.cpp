@@ -1,9 +1,28 @@
 // Fixed-window attempt counting (see throttle.h).
 #include "security/throttle.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace tarvel::server {
+
+std::string clientNetwork(const std::string& address) {
+  in6_addr v6{};
+  if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1) {
+    return address;
+  }
+  char text[INET6_ADDRSTRLEN] = {0};
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    in_addr v4{};
+    std::memcpy(&v4, v6.s6_addr + 12, sizeof v4);
+    return inet_ntop(AF_INET, &v4, text, sizeof text) ? std::string(text) : address;
+  }
+  std::memset(v6.s6_addr + 8, 0, 8);
+  if (!inet_ntop(AF_INET6, &v6, text, sizeof text)) return address;
+  return std::string(text) + "/64";
+}
 
 int64_t Throttle::acquire(const std::string& key, int64_t nowS) {
   std::lock_guard lock(mutex_);

@@ -10,6 +10,12 @@
 
 namespace tarvel::server {
 
+// The part of a client address that limits per address count under: an IPv4 address whole, an
+// IPv6 address by its /64 network (one subscriber usually holds a whole /64, so counting single
+// IPv6 addresses would give one client endless fresh allowances), an IPv4-mapped IPv6 address as
+// the IPv4 address it maps. Text that is no address is returned as it is.
+std::string clientNetwork(const std::string& address);
+
 class Throttle {
  public:
   Throttle(int maxAttempts, int decayS) : maxAttempts_(maxAttempts), decayS_(decayS) {}

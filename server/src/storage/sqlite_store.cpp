@@ -319,6 +319,16 @@ void SqliteStore::deletePasswordReset(int64_t userId) {
   db_->prepare("DELETE FROM password_resets WHERE user_id = ?1").bind(1, userId).run();
 }
 
+bool SqliteStore::takePasswordReset(int64_t userId, const std::string& tokenHash, int64_t nowS) {
+  std::lock_guard lock(mutex_);
+  return db_->prepare(
+                "DELETE FROM password_resets WHERE user_id = ?1 AND token_hash = ?2 AND expires_s > ?3")
+             .bind(1, userId)
+             .bind(2, tokenHash)
+             .bind(3, nowS)
+             .run() > 0;
+}
+
 void SqliteStore::putEmailVerification(const std::string& tokenHash, int64_t userId,
                                        const std::string& email, int64_t expiresS) {
   std::lock_guard lock(mutex_);
@@ -406,6 +416,11 @@ std::optional<int64_t> SqliteStore::takeEmailChange(const std::string& tokenHash
   db_->prepare("DELETE FROM password_resets WHERE user_id = ?1").bind(1, userId).run();
   tx.commit();
   return userId;
+}
+
+void SqliteStore::cancelEmailChanges(int64_t userId) {
+  std::lock_guard lock(mutex_);
+  db_->prepare("DELETE FROM email_changes WHERE user_id = ?1").bind(1, userId).run();
 }
 
 // ---- organisations
@@ -910,11 +925,18 @@ ProjectRecord SqliteStore::setVisibility(const std::string& projectId,
   std::optional<ProjectRecord> project =
       projectWhere("WHERE p.id = ?1", projectId, std::nullopt, false);
   if (!project) throw StoreError("project vanished");
-  // A link once turned off is gone for good: sharing again makes a new one.
+  // A link once turned off is gone for good, with the rights it gave: sharing again makes a new
+  // one that allows viewing only unless the request says otherwise.
   if (visibility == "private") {
-    db_->prepare("UPDATE projects SET public_slug = NULL WHERE id = ?1").bind(1, projectId).run();
+    db_->prepare("UPDATE projects SET public_slug = NULL, link_can_edit = 0 WHERE id = ?1")
+        .bind(1, projectId)
+        .run();
     project->publicSlug.reset();
+    canEdit.reset();
   }
+  // A link made where none was (also for a project an older build turned private while keeping
+  // the edit right) starts as view-only.
+  if (visibility == "link" && !project->publicSlug && !canEdit) canEdit = false;
   bool needSlug = visibility == "link" && (reissue || !project->publicSlug);
   if (needSlug) {
     for (int attempt = 0;; ++attempt) {

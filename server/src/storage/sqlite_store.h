@@ -36,6 +36,7 @@ class SqliteStore final : public Store {
   void putPasswordReset(int64_t userId, const std::string& tokenHash, int64_t expiresS) override;
   std::optional<std::pair<std::string, int64_t>> findPasswordReset(int64_t userId) override;
   void deletePasswordReset(int64_t userId) override;
+  bool takePasswordReset(int64_t userId, const std::string& tokenHash, int64_t nowS) override;
   void putEmailVerification(const std::string& tokenHash, int64_t userId, const std::string& email,
                             int64_t expiresS) override;
   std::optional<int64_t> takeEmailVerification(const std::string& tokenHash, int64_t nowS,
@@ -44,6 +45,7 @@ class SqliteStore final : public Store {
                       int64_t expiresS) override;
   std::optional<int64_t> takeEmailChange(const std::string& tokenHash, int64_t nowS,
                                          const std::string& verifiedAt) override;
+  void cancelEmailChanges(int64_t userId) override;
 
   std::vector<Membership> membershipsOf(int64_t userId) override;
   std::optional<Membership> membershipBySlug(int64_t userId, const std::string& slug) override;

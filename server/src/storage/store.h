@@ -189,6 +189,9 @@ class Store {
   // The stored digest and expiry of the user's reset token, if any.
   virtual std::optional<std::pair<std::string, int64_t>> findPasswordReset(int64_t userId) = 0;
   virtual void deletePasswordReset(int64_t userId) = 0;
+  // Consumes the user's reset token when it is the one given and unexpired, in one step, so that
+  // one token sets one password however many requests carry it at once.
+  virtual bool takePasswordReset(int64_t userId, const std::string& tokenHash, int64_t nowS) = 0;
   // A verification link is for the address it was mailed to.
   virtual void putEmailVerification(const std::string& tokenHash, int64_t userId,
                                     const std::string& email, int64_t expiresS) = 0;
@@ -205,6 +208,9 @@ class Store {
   // user's id; none when the token is unknown or expired or the address was taken meanwhile.
   virtual std::optional<int64_t> takeEmailChange(const std::string& tokenHash, int64_t nowS,
                                                  const std::string& verifiedAt) = 0;
+  // Drops the account's pending change of address: a new password (changed or reset) must stop a
+  // change asked by whoever knew the old one.
+  virtual void cancelEmailChanges(int64_t userId) = 0;
 
   // Organisations and their members.
   virtual std::vector<Membership> membershipsOf(int64_t userId) = 0;
