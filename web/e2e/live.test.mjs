@@ -84,3 +84,30 @@ test('Live: clock and speeds, grid voltage, a short that trips the breaker, a le
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('the calculation table opens from the design check: a long thin cable does not disconnect in time', async () => {
+  const { page, context, problems } = await newBoardPage(chrome);
+  await openFixture(page, service, 'kettle-long-cable.tarvel.json');
+  await page.getByTestId('design-check').click();
+  const popover = page.getByTestId('check-popover');
+  await popover.waitFor();
+  assert.match(await popover.textContent(), /Kitchen/);
+  await page.getByTestId('open-calculations').click();
+  const dialog = page.getByTestId('calculations');
+  await dialog.waitFor();
+  const row = dialog.locator('tr[data-line="l1"]');
+  assert.match(await row.getAttribute('class'), /calc-finding-error/);
+  const cells = await row.locator('td').allTextContents();
+  assert.deepEqual(cells.slice(0, 4), ['Kitchen', 'QF1 C', '16', '3 × 1.5 mm², 50 m']);
+  assert.ok(cells.includes('121.4'), cells.join(' | '));
+  assert.ok(cells.includes('no'), 'it does not disconnect in time');
+  // Every figure says how it was worked out.
+  const ikTitle = await row.locator('td').nth(9).getAttribute('title');
+  assert.match(ikTitle, /Ik/);
+  assert.match(ikTitle, /Zs: 0.4/);
+  await page.screenshot({ path: join(screenshotDir, 'calculations-light.png') });
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
