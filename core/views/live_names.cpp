@@ -26,6 +26,7 @@ LiveNames::LiveNames(const Document& document, const i18n::Messages& messages) :
     for (const Device& d : rail.devices) {
       names_[d.id] = upperCaseText(d.id);
       deviceKinds_[d.id] = d.spec.kind;
+      if (d.label && !d.label->empty()) deviceLabels_[d.id] = *d.label;
     }
   }
   for (const Line& line : document.lines) {
@@ -66,6 +67,11 @@ const std::string& LiveNames::deviceKind(std::string_view id) const {
   static const std::string kNone;
   auto it = deviceKinds_.find(std::string(id));
   return it == deviceKinds_.end() ? kNone : it->second;
+}
+
+std::string LiveNames::deviceLabel(std::string_view id) const {
+  auto it = deviceLabels_.find(std::string(id));
+  return it == deviceLabels_.end() ? std::string() : it->second;
 }
 
 }  // namespace tarvel::views

@@ -19,12 +19,15 @@ class LiveNames {
   std::string nameOf(std::string_view id) const;
   // The kind of a device (`breaker`, `plc`, …), empty when the id is not a device.
   const std::string& deviceKind(std::string_view id) const;
+  // A device's label, empty when it has none.
+  std::string deviceLabel(std::string_view id) const;
   const i18n::Messages& messages() const { return *messages_; }
 
  private:
   const i18n::Messages* messages_;
   std::unordered_map<std::string, std::string> names_;
   std::unordered_map<std::string, std::string> deviceKinds_;
+  std::unordered_map<std::string, std::string> deviceLabels_;
 };
 
 }  // namespace tarvel::views
