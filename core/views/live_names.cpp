@@ -42,7 +42,7 @@ LiveNames::LiveNames(const Document& document, const i18n::Messages& messages) :
                               s.id.find_first_not_of("0123456789", 4) == std::string::npos;
     if (numberedGrid) {
       name += " " + s.id.substr(4);
-    } else if (perType[s.type] > 1 && name != s.id) {
+    } else if (perType[s.type] > 1 && name != s.id && !(s.type == "grid" && s.id == "grid")) {
       name += " (" + s.id + ")";
     }
     names_[s.id] = std::move(name);

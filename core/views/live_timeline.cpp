@@ -103,7 +103,8 @@ std::string scenarioEventText(const ScenarioEvent& e, const LiveNames& names) {
 
 Json timelineModel(const std::vector<ScenarioEvent>& events, double nowS, bool recording, const LiveNames& names) {
   const i18n::Messages& m = names.messages();
-  const double length = engine::scenarioTimelineS(events, nowS);
+  // The track runs at least to the whole second after the current time.
+  const double length = std::max(engine::scenarioTimelineS(events, 0), std::ceil(nowS - 1e-9));
   // Marks: one per distinct time, in time order.
   std::map<double, std::vector<const ScenarioEvent*>> byTime;
   for (const ScenarioEvent& e : events) {

@@ -213,8 +213,7 @@ class NoSupplySearch {
     const Device& record = *dev.record;
     const std::string& kind = record.spec.kind;
     const std::string& state = sim_.state().deviceStates[s.device];
-    Json r = Json::object();
-    r["device"] = record.id;
+    Json r = {{"code", ""}, {"device", record.id}};
     auto code = [&](const char* c) {
       r["code"] = c;
       return r;
