@@ -9,6 +9,7 @@
 #include "engine/engine_endpoint.h"
 #include "engine/simulation.h"
 #include "json/json.h"
+#include "views/no_supply.h"
 #include "wasm/page_messages.h"
 
 namespace {
@@ -49,6 +50,13 @@ class Engine {
     }
     answers += ']';
     return answers;
+  }
+
+  // Why switched-on appliances have no supply, per circuit, as codes for the page to word
+  // ({lineId: {appliance, reasons}}); {} while nothing runs.
+  std::string noSupply() {
+    const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
+    return sim ? tarvel::writeJson(tarvel::views::noSupplyCodes(*sim)) : std::string("{}");
   }
 
   // With looks on, every snapshot is followed by {type: "looks", version, reset, width, height,
@@ -105,5 +113,6 @@ EMSCRIPTEN_BINDINGS(tarvel_engine) {
       .function("timerRunning", &Engine::timerRunning)
       .function("dispose", &Engine::dispose)
       .function("setLooks", &Engine::setLooks)
-      .function("click", &Engine::click);
+      .function("click", &Engine::click)
+      .function("noSupply", &Engine::noSupply);
 }

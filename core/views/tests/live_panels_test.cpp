@@ -8,6 +8,7 @@
 #include "views/live_change.h"
 #include "views/live_deck.h"
 #include "views/live_probes.h"
+#include "views/live_texts.h"
 #include "views/live_timeline.h"
 #include "views/no_supply.h"
 
@@ -312,6 +313,34 @@ TEST(LiveChange, StatesUpdateAndStructureRestarts) {
     c.edit(after);
     EXPECT_EQ(liveChangeOf(*base, after), c.expected) << c.name;
   }
+}
+
+TEST(LiveTexts, TextInTextOutAndNothingThrows) {
+  const std::string documentText = writeJson(board().grid().breaker("C16").line(2.5, 20).appliance(2000).json());
+  LiveTexts texts(english());
+  // Before a document is set, and after one that cannot be read, every view is empty.
+  EXPECT_EQ(texts.journal(R"([{"type":"source.availability","timeS":1,"target":"grid","value":false}])"), "[]");
+  EXPECT_FALSE(texts.setDocument("{not json"));
+  EXPECT_EQ(texts.deck("{}"), R"({"sections":[]})");
+  ASSERT_TRUE(texts.setDocument(documentText));
+  const Json journal = parseJson(std::string_view(
+      texts.journal(R"([{"type":"source.availability","timeS":1,"target":"grid","value":false}, "junk"])"))).value;
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0]["title"], "Grid: voltage lost");
+  EXPECT_EQ(texts.journal("oops"), "[]");
+  const Json timeline = parseJson(std::string_view(
+      texts.timeline(R"([{"atS":5,"type":"fault.short","target":"l1"},{"atS":"x"},3])", 0, false))).value;
+  ASSERT_EQ(timeline["marks"].size(), 1u);
+  EXPECT_EQ(timeline["marks"][0]["tone"], "danger");
+
+  const std::string switched = [&] {
+    Json d = parseJson(std::string_view(documentText)).value;
+    d["panel"]["rails"][0]["devices"][0]["state"] = "off";
+    return writeJson(d);
+  }();
+  EXPECT_EQ(liveChangeText(documentText, documentText), "same");
+  EXPECT_EQ(liveChangeText(documentText, switched), "update");
+  EXPECT_EQ(liveChangeText(documentText, "[]"), "restart");
 }
 
 }  // namespace
