@@ -5,26 +5,10 @@
 
 #include "i18n/number_format.h"
 #include "i18n/units.h"
+#include "views/json_fields.h"
 
 namespace tarvel::views {
 namespace {
-
-const Json& deckMember(const Json& in, const std::string& key) {
-  static const Json kNull;
-  if (!in.is_object()) return kNull;
-  auto it = in.find(key);
-  return it == in.end() ? kNull : *it;
-}
-
-double deckNumber(const Json& in, const std::string& key) {
-  const Json& j = deckMember(in, key);
-  return j.is_number() ? j.get<double>() : 0;
-}
-
-bool deckFlag(const Json& in, const std::string& key) {
-  const Json& j = deckMember(in, key);
-  return j.is_boolean() && j.get<bool>();
-}
 
 // The rating as the single-line diagram writes it, for the kinds the remote shows.
 std::string deckRating(const DeviceSpec& spec, const i18n::Messages& m) {
@@ -79,9 +63,9 @@ Json deckSection(const char* id, const i18n::Messages& m, Json chips) {
 
 Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& names) {
   const i18n::Messages& m = names.messages();
-  const Json& terminals = deckMember(snapshot, "terminals");
+  const Json& terminals = memberOf(snapshot, "terminals");
   const auto netOf = [&](const std::string& ref) -> std::string {
-    const Json& n = deckMember(terminals, ref);
+    const Json& n = memberOf(terminals, ref);
     return n.is_string() ? n.get<std::string>() : std::string();
   };
 
@@ -117,9 +101,9 @@ Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& n
         const std::string key = "panel.singleLine.kinds." + kind;
         sub = m.find(key) ? m.t(key) : kind;
       }
-      const Json& live = deckMember(deckMember(snapshot, "devices"), d.id);
-      const std::string state = deckMember(live, "state").is_string() ? live["state"].get<std::string>() : d.state;
-      const double current = deckNumber(live, "currentA");
+      const Json& live = memberOf(memberOf(snapshot, "devices"), d.id);
+      const std::string state = memberOf(live, "state").is_string() ? live["state"].get<std::string>() : d.state;
+      const double current = numberMember(live, "currentA").value_or(0);
       std::string status, tone;
       if (state == "tripped") {
         status = m.t("play.deck.tripped");
@@ -127,7 +111,7 @@ Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& n
       } else if (state == "off" || state == "0") {
         status = kind == "changeover" ? "0" : m.t("play.deck.off");
         tone = "muted";
-      } else if (deckNumber(live, "voltageV") <= 0) {
+      } else if (numberMember(live, "voltageV").value_or(0) <= 0) {
         status = m.t("play.deck.noSupply");
         tone = "warning";
       } else if (kind == "changeover") {
@@ -146,16 +130,16 @@ Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& n
 
   Json appliances = Json::array();
   for (const Appliance& a : document.appliances) {
-    const Json& live = deckMember(deckMember(snapshot, "appliances"), a.id);
+    const Json& live = memberOf(memberOf(snapshot, "appliances"), a.id);
     std::string status, tone;
-    if (!deckFlag(live, "on")) {
+    if (!flagMember(live, "on")) {
       status = m.t("play.deck.off");
       tone = "muted";
-    } else if (!deckFlag(live, "powered")) {
+    } else if (!flagMember(live, "powered")) {
       status = m.t("play.deck.noSupply");
       tone = "warning";
     } else {
-      status = i18n::formatPower(m, deckNumber(live, "powerW"));
+      status = i18n::formatPower(m, numberMember(live, "powerW").value_or(0));
       tone = "live";
     }
     appliances.push_back(
@@ -165,12 +149,12 @@ Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& n
   Json power = Json::array();
   for (const Source& s : document.sources) {
     if (s.type != "grid" && s.type != "generator") continue;
-    const Json& live = deckMember(deckMember(snapshot, "sources"), s.id);
+    const Json& live = memberOf(memberOf(snapshot, "sources"), s.id);
     bool on = false;
     if (s.type == "grid") {
-      on = deckMember(live, "available").is_boolean() ? live["available"].get<bool>() : s.available.value_or(true);
+      on = memberOf(live, "available").is_boolean() ? live["available"].get<bool>() : s.available.value_or(true);
     } else {
-      const Json& mode = deckMember(live, "mode");
+      const Json& mode = memberOf(live, "mode");
       on = mode.is_string() && (mode == "running" || mode == "starting");
     }
     const std::string key = s.type == "grid" ? (on ? "gridOn" : "gridOff") : (on ? "generatorOn" : "generatorOff");
@@ -181,7 +165,7 @@ Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& n
   Json fault = Json::array();
   for (const Line& line : document.lines) {
     if (line.feeds && !line.feeds->empty()) continue;
-    const bool shorted = deckFlag(deckMember(deckMember(snapshot, "lines"), line.id), "shorted");
+    const bool shorted = flagMember(memberOf(memberOf(snapshot, "lines"), line.id), "shorted");
     Json command = {{"type", shorted ? "fault.clear" : "fault.short"}, {"target", line.id}};
     fault.push_back(deckChip(line.id, names.nameOf(line.id), "", m.t(shorted ? "play.deck.shortClear" : "play.deck.short"),
                              shorted ? "danger" : "neutral", {{"command", std::move(command)}}));

@@ -6,32 +6,21 @@
 #include "canvas/board_view_texts.h"
 #include "i18n/number_format.h"
 #include "i18n/units.h"
+#include "views/json_fields.h"
 
 namespace tarvel::views {
 namespace {
 
-const Json& probeMember(const Json& in, const std::string& key) {
-  static const Json kNull;
-  if (!in.is_object()) return kNull;
-  auto it = in.find(key);
-  return it == in.end() ? kNull : *it;
-}
-
-std::optional<double> probeNumber(const Json& in, const std::string& key) {
-  const Json& j = probeMember(in, key);
-  return j.is_number() ? std::optional<double>(j.get<double>()) : std::nullopt;
-}
-
 // The snapshot's net of a terminal, as its record; null when the terminal or net is unknown.
 const Json& probeNet(const Json& snapshot, const std::string& terminal) {
-  const Json& net = probeMember(probeMember(snapshot, "terminals"), terminal);
+  const Json& net = memberOf(memberOf(snapshot, "terminals"), terminal);
   static const Json kNone;
   if (!net.is_string()) return kNone;
-  return probeMember(probeMember(snapshot, "nets"), net.get<std::string>());
+  return memberOf(memberOf(snapshot, "nets"), net.get<std::string>());
 }
 
 bool probeEnergised(const Json& net) {
-  const Json& by = probeMember(net, "energizedBy");
+  const Json& by = memberOf(net, "energizedBy");
   return by.is_array() && !by.empty();
 }
 
@@ -45,8 +34,8 @@ struct ProbeEnd {
 };
 
 std::optional<ProbeEnd> probeEndOf(const Json& probe, const Document& document) {
-  const std::string target = probeMember(probe, "target").is_string() ? probe["target"].get<std::string>() : "";
-  const std::string kind = probeMember(probe, "kind").is_string() ? probe["kind"].get<std::string>() : "";
+  const std::string target = memberOf(probe, "target").is_string() ? probe["target"].get<std::string>() : "";
+  const std::string kind = memberOf(probe, "kind").is_string() ? probe["kind"].get<std::string>() : "";
   if (kind == "line") return ProbeEnd{target + ":L.start", target + ":N.start", target + ":PE.start"};
   if (kind == "appliance") {
     for (const Appliance& a : document.appliances) {
@@ -57,31 +46,31 @@ std::optional<ProbeEnd> probeEndOf(const Json& probe, const Document& document) 
 }
 
 ProbeValues probeValues(const Json& probe, const Document& document, const Json& snapshot) {
-  const std::string target = probeMember(probe, "target").is_string() ? probe["target"].get<std::string>() : "";
-  const std::string kind = probeMember(probe, "kind").is_string() ? probe["kind"].get<std::string>() : "";
+  const std::string target = memberOf(probe, "target").is_string() ? probe["target"].get<std::string>() : "";
+  const std::string kind = memberOf(probe, "kind").is_string() ? probe["kind"].get<std::string>() : "";
   ProbeValues out;
   if (kind == "device" || kind == "appliance") {
-    const Json& rec = probeMember(probeMember(snapshot, kind == "device" ? "devices" : "appliances"), target);
+    const Json& rec = memberOf(memberOf(snapshot, kind == "device" ? "devices" : "appliances"), target);
     if (!rec.is_object()) return out;
-    out.v = probeNumber(rec, "voltageV");
-    out.a = probeNumber(rec, "currentA");
-    out.w = probeNumber(rec, "powerW");
+    out.v = numberMember(rec, "voltageV");
+    out.a = numberMember(rec, "currentA");
+    out.w = numberMember(rec, "powerW");
   } else if (kind == "line") {
-    const Json& rec = probeMember(probeMember(snapshot, "lines"), target);
+    const Json& rec = memberOf(memberOf(snapshot, "lines"), target);
     if (!rec.is_object()) return out;
     double best = 0;
     for (const char* phase : {"L", "L1"}) {
       const Json& net = probeNet(snapshot, target + ":" + phase + ".start");
-      if (probeEnergised(net)) best = std::max(best, probeNumber(net, "voltageV").value_or(0));
+      if (probeEnergised(net)) best = std::max(best, numberMember(net, "voltageV").value_or(0));
     }
     out.v = best;
-    out.a = probeNumber(rec, "currentA");
-    out.w = probeNumber(rec, "powerW");
+    out.a = numberMember(rec, "currentA");
+    out.w = numberMember(rec, "powerW");
   } else if (kind == "wire") {
     for (const Wire& w : document.wires) {
       if (w.id != target) continue;
       const Json& net = probeNet(snapshot, w.from);
-      out.v = probeNumber(net, "voltageV").value_or(0);
+      out.v = numberMember(net, "voltageV").value_or(0);
     }
   }
   return out;
@@ -91,14 +80,14 @@ ProbeValues probeValues(const Json& probe, const Document& document, const Json&
 
 Json advanceProbe(const Json& probe, const Document& document, const Json& snapshot) {
   Json out = probe.is_object() ? probe : Json::object();
-  const double now = probeNumber(snapshot, "timeS").value_or(0);
-  const double last = probeNumber(out, "lastS").value_or(now);
+  const double now = numberMember(snapshot, "timeS").value_or(0);
+  const double last = numberMember(out, "lastS").value_or(now);
   if (now < last) {
     out["sinceS"] = now;
     out["wh"] = 0.0;
   } else {
     const double w = probeValues(out, document, snapshot).w.value_or(0);
-    out["wh"] = probeNumber(out, "wh").value_or(0) + w * (now - last) / 3600;
+    out["wh"] = numberMember(out, "wh").value_or(0) + w * (now - last) / 3600;
   }
   out["lastS"] = now;
   return out;
@@ -109,15 +98,15 @@ Json addProbe(const Json& probes, const Json& probe, double timeS) {
   if (probes.is_array()) {
     for (const Json& p : probes) {
       if (!p.is_object()) continue;
-      if (probeMember(p, "target") == probeMember(probe, "target") && probeMember(p, "kind") == probeMember(probe, "kind")) {
+      if (memberOf(p, "target") == memberOf(probe, "target") && memberOf(p, "kind") == memberOf(probe, "kind")) {
         return probes;  // already measured there
       }
       out.push_back(p);
     }
   }
   Json added = Json::object();
-  added["target"] = probeMember(probe, "target");
-  added["kind"] = probeMember(probe, "kind");
+  added["target"] = memberOf(probe, "target");
+  added["kind"] = memberOf(probe, "kind");
   added["sinceS"] = timeS;
   added["lastS"] = timeS;
   added["wh"] = 0.0;
@@ -128,11 +117,11 @@ Json addProbe(const Json& probes, const Json& probe, double timeS) {
 
 Json probeCard(const Json& probe, const Document& document, const Json& snapshot, const LiveNames& names) {
   const i18n::Messages& m = names.messages();
-  const std::string target = probeMember(probe, "target").is_string() ? probe["target"].get<std::string>() : "";
-  const std::string kind = probeMember(probe, "kind").is_string() ? probe["kind"].get<std::string>() : "";
+  const std::string target = memberOf(probe, "target").is_string() ? probe["target"].get<std::string>() : "";
+  const std::string kind = memberOf(probe, "kind").is_string() ? probe["kind"].get<std::string>() : "";
   const ProbeValues v = probeValues(probe, document, snapshot);
   const bool wire = kind == "wire";
-  const double wh = probeNumber(probe, "wh").value_or(0);
+  const double wh = numberMember(probe, "wh").value_or(0);
 
   Json values = Json::object();
   values["v"] = v.v ? Json(std::round(*v.v)) : Json(nullptr);
@@ -150,12 +139,12 @@ Json probeCard(const Json& probe, const Document& document, const Json& snapshot
   Json note = nullptr;
   if (const auto end = probeEndOf(probe, document)) {
     const Json& lNet = probeNet(snapshot, end->l);
-    const auto lpe = probeNumber(lNet, "earthV");
+    const auto lpe = numberMember(lNet, "earthV");
     if (probeEnergised(lNet) && lpe) {
       const Json& peNet = probeNet(snapshot, end->pe);
-      const Json& earthed = probeMember(peNet, "earth");
+      const Json& earthed = memberOf(peNet, "earth");
       if (earthed.is_boolean() && earthed.get<bool>()) {
-        const double npe = probeNumber(probeNet(snapshot, end->n), "earthV").value_or(0);
+        const double npe = numberMember(probeNet(snapshot, end->n), "earthV").value_or(0);
         Json p = Json::object();
         p["lpe"] = i18n::formatDecimal(m.locale(), std::round(*lpe), 0);
         p["npe"] = i18n::formatDecimal(m.locale(), std::round(npe), 0);
@@ -169,7 +158,7 @@ Json probeCard(const Json& probe, const Document& document, const Json& snapshot
     }
   }
   Json since = Json::object();
-  since["time"] = canvas::formatDuration(probeNumber(probe, "lastS").value_or(0) - probeNumber(probe, "sinceS").value_or(0));
+  since["time"] = canvas::formatDuration(numberMember(probe, "lastS").value_or(0) - numberMember(probe, "sinceS").value_or(0));
 
   Json card = Json::object();
   card["target"] = target;
