@@ -14,7 +14,9 @@ namespace {
 std::string deckRating(const DeviceSpec& spec, const i18n::Messages& m) {
   const auto amps = [&](double a) { return i18n::formatUnit(m, "panel", "a", a, 1); };
   const std::string rated = spec.ratedA ? i18n::formatDecimal(m.locale(), *spec.ratedA, 1) : "";
-  const std::string curveRated = spec.curve && spec.ratedA ? *spec.curve + rated : spec.ratedA ? amps(*spec.ratedA) : "";
+  const std::string curveRated = spec.curve && spec.ratedA ? *spec.curve + rated
+                                 : spec.ratedA             ? amps(*spec.ratedA)
+                                                           : "";
   const std::string residual = spec.residualMa ? i18n::formatUnit(m, "panel", "ma", *spec.residualMa, 0) : "";
   const bool singlePole = !spec.poles || *spec.poles == "1P";
   std::string out;
@@ -51,9 +53,7 @@ Json deckChip(const std::string& id, const std::string& title, const std::string
   return {{"id", id}, {"title", title}, {"sub", sub}, {"status", status}, {"tone", tone}, {"press", std::move(press)}};
 }
 
-Json deckClick(const std::string& kind, const std::string& id) {
-  return {{"click", {{"kind", kind}, {"id", id}}}};
-}
+Json deckClick(const std::string& kind, const std::string& id) { return {{"click", {{"kind", kind}, {"id", id}}}}; }
 
 Json deckSection(const char* id, const i18n::Messages& m, Json chips) {
   return {{"id", id}, {"title", m.t(std::string("play.deck.") + id)}, {"chips", std::move(chips)}};
@@ -84,7 +84,8 @@ Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& n
       if (sub.empty()) {
         std::vector<std::string> outNets;
         for (const char* pole : {"L", "L1", "L2", "L3"}) {
-          const std::string n = netOf(d.id + ":" + (kind == "changeover" ? std::string("out.") + pole : std::string(pole) + ".out"));
+          const std::string n =
+              netOf(d.id + ":" + (kind == "changeover" ? std::string("out.") + pole : std::string(pole) + ".out"));
           if (!n.empty()) outNets.push_back(n);
         }
         for (const Line& line : document.lines) {
@@ -167,8 +168,9 @@ Json liveDeck(const Document& document, const Json& snapshot, const LiveNames& n
     if (line.feeds && !line.feeds->empty()) continue;
     const bool shorted = flagMember(memberOf(memberOf(snapshot, "lines"), line.id), "shorted");
     Json command = {{"type", shorted ? "fault.clear" : "fault.short"}, {"target", line.id}};
-    fault.push_back(deckChip(line.id, names.nameOf(line.id), "", m.t(shorted ? "play.deck.shortClear" : "play.deck.short"),
-                             shorted ? "danger" : "neutral", {{"command", std::move(command)}}));
+    fault.push_back(deckChip(line.id, names.nameOf(line.id), "",
+                             m.t(shorted ? "play.deck.shortClear" : "play.deck.short"), shorted ? "danger" : "neutral",
+                             {{"command", std::move(command)}}));
   }
 
   Json sections = Json::array();

@@ -67,7 +67,10 @@ class JournalWriter {
     return out;
   }
 
-  std::string t(const std::string& key, const Json& params = Json::object()) const { return m_.t(kLog + key, params); }
+  // A text under `simulation.log.`.
+  std::string logText(const std::string& key, const Json& params = Json::object()) const {
+    return m_.t(kLog + key, params);
+  }
   // A text of a table whose key is a code the engine sends; an unknown code shows itself.
   std::string coded(const std::string& table, const std::string& code) const {
     const std::string key = table + code;
@@ -76,7 +79,7 @@ class JournalWriter {
   std::string cause(const std::string& code) const { return coded("simulation.causes.", code); }
   // An optional fragment: a leading space and the text when its value is present, else nothing.
   std::string fragment(const std::string& key, const Json& params, bool present) const {
-    return present ? " " + t(key, params) : std::string();
+    return present ? " " + logText(key, params) : std::string();
   }
 
  private:
@@ -126,12 +129,12 @@ std::string journalLoadList(const JournalWriter& w, const Json& contributors, bo
     if (leakage) {
       const auto ma = w.number(c, "leakageMa");
       if (!ma || *ma <= 0) continue;
-      item = w.t("trip.leakItem", journalParams({{"name", w.nameOf(id)}, {"ma", w.num(*ma)}}));
+      item = w.logText("trip.leakItem", journalParams({{"name", w.nameOf(id)}, {"ma", w.num(*ma)}}));
     } else {
       item = w.nameOf(id);
       if (const auto p = w.number(c, "powerW")) item += " " + w.power(*p);
       const Json* inrush = w.field(c, "inrush");
-      if (inrush && inrush->is_boolean() && inrush->get<bool>()) item += w.t("trip.inrush");
+      if (inrush && inrush->is_boolean() && inrush->get<bool>()) item += w.logText("trip.inrush");
     }
     if (!list.empty()) list += ", ";
     list += item;
@@ -158,38 +161,40 @@ JournalEntry relayOpened(const JournalWriter& w) {
   const auto threshold = w.measuredNumber("threshold");
   JournalDetail d;
   if (cause == "phase_loss") {
-    d.add(w.t("relay.phaseLoss", journalParams({{"on", on}})));
+    d.add(w.logText("relay.phaseLoss", journalParams({{"on", on}})));
   } else if (cause == "phase_sequence") {
-    d.add(w.t("relay.phaseSequence"));
+    d.add(w.logText("relay.phaseSequence"));
   } else if (cause == "asymmetry") {
     const std::string volts = joinedVolts(w, w.field(w.measured(), "phaseVoltages"));
     if (v && threshold) {
-      d.add(w.t("relay.asymmetry",
-                journalParams({{"on", on},
-                               {"v", w.num(*v)},
-                               {"threshold", w.num(*threshold)},
-                               {"volts", w.fragment("phaseVoltages", journalParams({{"values", volts}}), !volts.empty())}})));
+      d.add(w.logText(
+          "relay.asymmetry",
+          journalParams({{"on", on},
+                         {"v", w.num(*v)},
+                         {"threshold", w.num(*threshold)},
+                         {"volts", w.fragment("phaseVoltages", journalParams({{"values", volts}}), !volts.empty())}})));
     }
   } else if (v && threshold) {
-    const std::string limit = w.t(cause == "undervoltage" ? "relay.below" : "relay.above",
-                                  journalParams({{"threshold", w.num(*threshold)}}));
-    d.add(w.t("relay.outOfRange", journalParams({{"on", on}, {"v", w.num(*v)}, {"limit", limit}})));
+    const std::string limit = w.logText(cause == "undervoltage" ? "relay.below" : "relay.above",
+                                        journalParams({{"threshold", w.num(*threshold)}}));
+    d.add(w.logText("relay.outOfRange", journalParams({{"on", on}, {"v", w.num(*v)}, {"limit", limit}})));
   }
   if (const auto a = w.measuredNumber("currentA"); a && *a > 0) {
-    d.add(w.t("relay.loadOpened", journalParams({{"a", w.num(*a)}})));
+    d.add(w.logText("relay.loadOpened", journalParams({{"a", w.num(*a)}})));
   }
-  if (const auto source = w.text("sourceId")) d.add(w.t("source", journalParams({{"name", w.nameOf(*source)}})));
+  if (const auto source = w.text("sourceId")) d.add(w.logText("source", journalParams({{"name", w.nameOf(*source)}})));
   const std::vector<std::string> contributors = contributorIds(w);
-  if (!contributors.empty()) d.add(w.t("relay.disconnected", journalParams({{"names", w.names(contributors)}})));
-  return {"warning", 0, "", w.t("relay.title", journalParams({{"name", w.name()}, {"cause", w.cause(cause)}})), d.take()};
+  if (!contributors.empty()) d.add(w.logText("relay.disconnected", journalParams({{"names", w.names(contributors)}})));
+  return {"warning", 0, "", w.logText("relay.title", journalParams({{"name", w.name()}, {"cause", w.cause(cause)}})),
+          d.take()};
 }
 
 JournalEntry relayRestored(const JournalWriter& w) {
   JournalDetail d;
   const auto v = w.number("voltageV");
   const auto s = w.number("afterS");
-  if (v && s) d.add(w.t("relay.restoredDetail", journalParams({{"v", w.num(*v)}, {"s", w.num(*s)}})));
-  return {"info", 0, "", w.t("relay.restoredTitle", journalParams({{"name", w.name()}})), d.take()};
+  if (v && s) d.add(w.logText("relay.restoredDetail", journalParams({{"v", w.num(*v)}, {"s", w.num(*s)}})));
+  return {"info", 0, "", w.logText("relay.restoredTitle", journalParams({{"name", w.name()}})), d.take()};
 }
 
 JournalEntry transferSwitched(const JournalWriter& w) {
@@ -202,21 +207,21 @@ JournalEntry transferSwitched(const JournalWriter& w) {
   std::optional<std::string> why;
   if (reason == "main_lost" || reason == "main_restored") {
     if (vI && after) {
-      why = w.t(reason == "main_lost" ? "transfer.mainLost" : "transfer.mainRestored",
-                journalParams({{"v", w.num(*vI)}, {"s", w.num(*after)}}));
+      why = w.logText(reason == "main_lost" ? "transfer.mainLost" : "transfer.mainRestored",
+                      journalParams({{"v", w.num(*vI)}, {"s", w.num(*after)}}));
     }
   } else if (reason == "reserve_only") {
-    why = w.t("transfer.backupOnly");
+    why = w.logText("transfer.backupOnly");
   } else if (!reason.empty()) {
     why = reason;
   }
   JournalDetail d;
   if (why && vII && !from.empty() && !to.empty()) {
-    d.add(w.t("transfer.detail", journalParams({{"from", from}, {"to", to}, {"why", *why}, {"v", w.num(*vII)}})));
+    d.add(w.logText("transfer.detail", journalParams({{"from", from}, {"to", to}, {"why", *why}, {"v", w.num(*vII)}})));
   }
   const bool backup = to == "II";
   return {backup ? "warning" : "info", 0, "",
-          w.t(backup ? "transfer.toBackup" : "transfer.toMain", journalParams({{"name", w.name()}})), d.take()};
+          w.logText(backup ? "transfer.toBackup" : "transfer.toMain", journalParams({{"name", w.name()}})), d.take()};
 }
 
 JournalEntry surgeEntry(const JournalWriter& w) {
@@ -227,14 +232,16 @@ JournalEntry surgeEntry(const JournalWriter& w) {
   std::string level;
   if (!absorbed.empty()) {
     level = spent.empty() ? "info" : "warning";
-    d.add(w.t("surge.absorbed", journalParams({{"names", w.names(absorbed)}})));
-    if (!spent.empty()) d.add(w.t("surge.spent", journalParams({{"names", w.names(spent)}})));
+    d.add(w.logText("surge.absorbed", journalParams({{"names", w.names(absorbed)}})));
+    if (!spent.empty()) d.add(w.logText("surge.spent", journalParams({{"names", w.names(spent)}})));
   } else {
     level = "error";
-    d.add(exposed.empty() ? w.t("surge.noSpd") : w.t("surge.exposed", journalParams({{"names", w.names(exposed)}})));
+    d.add(exposed.empty() ? w.logText("surge.noSpd")
+                          : w.logText("surge.exposed", journalParams({{"names", w.names(exposed)}})));
   }
   const auto ka = w.number("value");
-  return {level, 0, "", w.t("surge.title", journalParams({{"name", w.name()}, {"ka", ka ? w.num(*ka) : "?"}})), d.take()};
+  return {level, 0, "", w.logText("surge.title", journalParams({{"name", w.name()}, {"ka", ka ? w.num(*ka) : "?"}})),
+          d.take()};
 }
 
 JournalEntry sourceVoltage(const JournalWriter& w) {
@@ -242,11 +249,11 @@ JournalEntry sourceVoltage(const JournalWriter& w) {
   const auto phase = w.text("phase");
   std::string title;
   if (phase && v && *v > 0) {
-    title = w.t("sourceVoltage.phase", journalParams({{"name", w.name()}, {"phase", *phase}, {"v", w.num(*v)}}));
+    title = w.logText("sourceVoltage.phase", journalParams({{"name", w.name()}, {"phase", *phase}, {"v", w.num(*v)}}));
   } else if (phase && v) {
-    title = w.t("sourceVoltage.phaseLost", journalParams({{"name", w.name()}, {"phase", *phase}}));
+    title = w.logText("sourceVoltage.phaseLost", journalParams({{"name", w.name()}, {"phase", *phase}}));
   } else {
-    title = w.t("sourceVoltage.all", journalParams({{"name", w.name()}, {"v", v ? w.num(*v) : "?"}}));
+    title = w.logText("sourceVoltage.all", journalParams({{"name", w.name()}, {"v", v ? w.num(*v) : "?"}}));
   }
   return {"info", 0, "", title, ""};
 }
@@ -263,17 +270,17 @@ JournalEntry phaseSwitched(const JournalWriter& w) {
   bool known = false;
   for (const auto& [code, key] : kReasons) {
     if (reason != code) continue;
-    d.add(w.t(key, journalParams({{"from", from}})));
+    d.add(w.logText(key, journalParams({{"from", from}})));
     known = true;
   }
   if (!known) d.add(reason);
   const std::string volts = joinedVolts(w, w.field(w.event(), "phaseVoltages"));
-  if (!volts.empty()) d.add(w.t("phaseSwitch.volts", journalParams({{"values", volts}})));
+  if (!volts.empty()) d.add(w.logText("phaseSwitch.volts", journalParams({{"values", volts}})));
   if (!to) {
-    return {"warning", 0, "", w.t("phaseSwitch.disconnected", journalParams({{"name", w.name()}, {"from", from}})),
-            d.take()};
+    return {"warning", 0, "",
+            w.logText("phaseSwitch.disconnected", journalParams({{"name", w.name()}, {"from", from}})), d.take()};
   }
-  return {"info", 0, "", w.t("phaseSwitch.movedTo", journalParams({{"name", w.name()}, {"to", *to}})), d.take()};
+  return {"info", 0, "", w.logText("phaseSwitch.movedTo", journalParams({{"name", w.name()}, {"to", *to}})), d.take()};
 }
 
 // device.tripped and source.overload: what opened, why, and what it carried.
@@ -283,7 +290,7 @@ JournalEntry tripEntry(const JournalWriter& w, bool sourceOverload) {
   const bool blown = blownField && blownField->is_boolean() && blownField->get<bool>();
   const bool bms = sourceOverload && (cause == "current_limit" || cause == "short_circuit");
   const char* head = bms ? "trip.bms" : sourceOverload ? "trip.outputOff" : blown ? "trip.blown" : "trip.tripped";
-  const std::string title = w.t(head, journalParams({{"name", w.name()}})) + ": " + w.cause(cause);
+  const std::string title = w.logText(head, journalParams({{"name", w.name()}})) + ": " + w.cause(cause);
 
   const auto a = w.measuredNumber("currentA");
   const auto rated = w.measuredNumber("ratedA");
@@ -295,63 +302,68 @@ JournalEntry tripEntry(const JournalWriter& w, bool sourceOverload) {
   if (cause == "leakage") {
     const auto ma = w.measuredNumber("residualMa");
     const auto ratedMa = w.measuredNumber("ratedResidualMa");
-    if (ma && ratedMa) d.add(w.t("trip.leakage", journalParams({{"ma", w.num(*ma)}, {"rated", w.num(*ratedMa)}})));
+    if (ma && ratedMa)
+      d.add(w.logText("trip.leakage", journalParams({{"ma", w.num(*ma)}, {"rated", w.num(*ratedMa)}})));
   } else if (cause == "test") {
-    d.add(w.t("trip.test"));
+    d.add(w.logText("trip.test"));
   } else if (cause == "arc") {
     const auto line = w.text(w.measured(), "line");
     const std::string on =
         w.fragment("trip.arcOnLine", journalParams({{"line", line ? w.nameOf(*line) : ""}}), line.has_value());
-    d.add(w.t("trip.arc", journalParams({{"on", on}})));
+    d.add(w.logText("trip.arc", journalParams({{"on", on}})));
   } else if (bms) {
     if (cause == "short_circuit") {
-      if (a) d.add(w.t("trip.bmsShort", journalParams({{"a", aText}})));
+      if (a) d.add(w.logText("trip.bmsShort", journalParams({{"a", aText}})));
     } else if (a && rated) {
       const std::string during =
           w.fragment("during", journalParams({{"s", duration ? w.num(*duration) : ""}}), duration.has_value());
-      d.add(w.t("trip.bmsLimit", journalParams({{"a", aText}, {"rated", w.num(*rated)}, {"during", during}})));
+      d.add(w.logText("trip.bmsLimit", journalParams({{"a", aText}, {"rated", w.num(*rated)}, {"during", during}})));
     }
-    d.add(w.t("trip.bmsRestart"));
+    d.add(w.logText("trip.bmsRestart"));
   } else if (cause == "out_of_sync") {
     const auto against = w.text(w.measured(), "against");
     const auto loop = w.measuredNumber("loopVoltageV");
     if (a && loop) {
-      d.add(w.t("trip.outOfSync", journalParams({{"against", against ? w.nameOf(*against) : "?"},
-                                                 {"v", w.num(*loop)},
-                                                 {"a", aText}})));
+      d.add(w.logText(
+          "trip.outOfSync",
+          journalParams({{"against", against ? w.nameOf(*against) : "?"}, {"v", w.num(*loop)}, {"a", aText}})));
     }
   } else if (cause == "short_circuit") {
     if (blown && a && threshold) {
-      d.add(w.t("trip.shortBlown", journalParams({{"a", aText}, {"threshold", w.num(*threshold)}})));
+      d.add(w.logText("trip.shortBlown", journalParams({{"a", aText}, {"threshold", w.num(*threshold)}})));
     } else if (a) {
-      const std::string at = w.fragment("trip.instantThreshold", journalParams({{"a", threshold ? w.num(*threshold) : ""}}),
-                                        threshold.has_value());
-      d.add(w.t("trip.short", journalParams({{"a", aText}, {"threshold", at}})));
+      const std::string at = w.fragment(
+          "trip.instantThreshold", journalParams({{"a", threshold ? w.num(*threshold) : ""}}), threshold.has_value());
+      d.add(w.logText("trip.short", journalParams({{"a", aText}, {"threshold", at}})));
     }
   } else if (cause == "out_of_fuel") {
-    if (const auto p = w.measuredNumber("powerW")) d.add(w.t("trip.outOfFuel", journalParams({{"power", w.power(*p)}})));
+    if (const auto p = w.measuredNumber("powerW"))
+      d.add(w.logText("trip.outOfFuel", journalParams({{"power", w.power(*p)}})));
   } else if (sourceOverload) {
     const auto p = w.measuredNumber("powerW");
     const auto limit = w.measuredNumber("limitW");
     if (p && limit && a) {
-      d.add(w.t("trip.sourceOverload", journalParams({{"power", w.power(*p)}, {"limit", w.power(*limit)}, {"a", aText}})));
+      d.add(w.logText("trip.sourceOverload",
+                      journalParams({{"power", w.power(*p)}, {"limit", w.power(*limit)}, {"a", aText}})));
     }
   } else if (a && ratio && rated) {
     // The heating time reads in whole seconds: "for 60 s", not "for 59.9 s".
     const std::string during = w.fragment(
         "during", journalParams({{"s", duration ? w.num(std::round(*duration)) : ""}}), duration.has_value());
-    d.add(w.t("trip.overload",
-              journalParams({{"a", aText}, {"ratio", w.num(*ratio)}, {"rated", w.num(*rated)}, {"during", during}})));
+    d.add(w.logText(
+        "trip.overload",
+        journalParams({{"a", aText}, {"ratio", w.num(*ratio)}, {"rated", w.num(*rated)}, {"during", during}})));
   }
   if (cause != "test") {
-    if (const auto v = w.measuredNumber("voltageV")) d.add(w.t("trip.voltage", journalParams({{"v", w.num(*v)}})));
+    if (const auto v = w.measuredNumber("voltageV"))
+      d.add(w.logText("trip.voltage", journalParams({{"v", w.num(*v)}})));
   }
-  if (blown) d.add(w.t("trip.replaceFuse"));
-  if (const auto source = w.text("sourceId")) d.add(w.t("source", journalParams({{"name", w.nameOf(*source)}})));
+  if (blown) d.add(w.logText("trip.replaceFuse"));
+  if (const auto source = w.text("sourceId")) d.add(w.logText("source", journalParams({{"name", w.nameOf(*source)}})));
   if (const Json* contributors = w.field(w.event(), "contributors"); contributors && cause != "test") {
     const bool leakage = cause == "leakage";
     const std::string list = journalLoadList(w, *contributors, leakage);
-    if (!list.empty()) d.add(w.t(leakage ? "trip.leaking" : "trip.loads", journalParams({{"list", list}})));
+    if (!list.empty()) d.add(w.logText(leakage ? "trip.leaking" : "trip.loads", journalParams({{"list", list}})));
   }
   return {"error", 0, "", title, d.take()};
 }
@@ -385,40 +397,40 @@ JournalEntry relaySwitched(const JournalWriter& w) {
   const std::string level = closed ? "info" : "warning";
   if (kind == "power_supply" || kind == "plc") {
     const char* key = kind == "power_supply" ? (closed ? "psuOn" : "psuOff")
-                      : closed                ? "plcRun"
-                      : reason == "disabled"  ? "plcStop"
-                                              : "plcNoPower";
+                      : closed               ? "plcRun"
+                      : reason == "disabled" ? "plcStop"
+                                             : "plcNoPower";
     const std::string k = std::string("automation.") + key;
-    return {level, 0, "", w.t(k, journalParams({{"name", w.name()}})), w.t(k + "Detail")};
+    return {level, 0, "", w.logText(k, journalParams({{"name", w.name()}})), w.logText(k + "Detail")};
   }
   const auto a = w.number("currentA");
   const auto threshold = w.number("thresholdA");
   std::string detail;
   if (reason == "current_high" || reason == "current_low") {
     if (a && threshold) {
-      detail = w.t(reason == "current_high" ? "switchRelay.currentHigh" : "switchRelay.currentLow",
-                   journalParams({{"a", w.num(*a)}, {"threshold", w.num(*threshold)}}));
+      detail = w.logText(reason == "current_high" ? "switchRelay.currentHigh" : "switchRelay.currentLow",
+                         journalParams({{"a", w.num(*a)}, {"threshold", w.num(*threshold)}}));
     }
   } else if (reason == "schedule") {
-    detail = w.t("switchRelay.schedule");
+    detail = w.logText("switchRelay.schedule");
   } else if (reason == "coil_on") {
-    detail = w.t("switchRelay.coilOn");
+    detail = w.logText("switchRelay.coilOn");
   } else if (reason == "coil_off") {
-    detail = w.t("switchRelay.coilOff");
+    detail = w.logText("switchRelay.coilOff");
   } else if (reason.empty() || reason == "disabled") {
-    detail = w.t("switchRelay.manual");
+    detail = w.logText("switchRelay.manual");
   } else {
     detail = reason;
   }
-  return {level, 0, "", w.t(closed ? "switchRelay.closed" : "switchRelay.opened", journalParams({{"name", w.name()}})),
-          detail};
+  return {level, 0, "",
+          w.logText(closed ? "switchRelay.closed" : "switchRelay.opened", journalParams({{"name", w.name()}})), detail};
 }
 
 // A stabilizer's mode change: what it does now, and why, with its input voltage.
 JournalEntry stabilizerMode(const JournalWriter& w, double inputV) {
   const std::string to = w.text("to").value_or("");
   const std::string reason = w.text("reason").value_or("");
-  const char* state = to == "passthrough"                                ? "working"
+  const char* state = to == "passthrough"                              ? "working"
                       : to == "protection" && reason == "voltage_high" ? "high"
                       : to == "protection"                             ? "low"
                       : to == "overload"                               ? "overload"
@@ -430,7 +442,7 @@ JournalEntry stabilizerMode(const JournalWriter& w, double inputV) {
   p["v"] = w.num(std::round(inputV));
   const i18n::Messages& m = w.messages();
   std::string detail = reason.empty() ? std::string() : m.find(detailKey) ? m.t(detailKey, p) : reason;
-  return {level, 0, "", w.name() + ": " + w.t(std::string("stabilizer.") + state), detail};
+  return {level, 0, "", w.name() + ": " + w.logText(std::string("stabilizer.") + state), detail};
 }
 
 JournalEntry stationMode(const JournalWriter& w) {
@@ -455,7 +467,7 @@ JournalEntry sourceAvailability(const JournalWriter& w) {
   const Json* value = w.field(w.event(), "value");
   const bool available = value && value->is_boolean() && value->get<bool>();
   return {available ? "info" : "warning", 0, "",
-          w.t(available ? "voltageBack" : "voltageLost", journalParams({{"name", w.name()}})), ""};
+          w.logText(available ? "voltageBack" : "voltageLost", journalParams({{"name", w.name()}})), ""};
 }
 
 }  // namespace

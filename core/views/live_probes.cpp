@@ -158,7 +158,8 @@ Json probeCard(const Json& probe, const Document& document, const Json& snapshot
     }
   }
   Json since = Json::object();
-  since["time"] = canvas::formatDuration(numberMember(probe, "lastS").value_or(0) - numberMember(probe, "sinceS").value_or(0));
+  since["time"] =
+      canvas::formatDuration(numberMember(probe, "lastS").value_or(0) - numberMember(probe, "sinceS").value_or(0));
 
   Json card = Json::object();
   card["target"] = target;

@@ -31,15 +31,19 @@ constexpr unsigned kEveryPosition = 0x7F;
 
 unsigned situationsClosing(const engine::PlanContact& c) {
   switch (c.rule) {
-    case ContactRule::Always: return kEveryPosition;
+    case ContactRule::Always:
+      return kEveryPosition;
     case ContactRule::StateIs:
       if (c.state == "on") return kOnClosed | kOnReleased;
       if (c.state == "I") return kAtI;
       if (c.state == "II") return kAtII;
       return 0;
-    case ContactRule::OnAndClosed: return kOnClosed;
-    case ContactRule::NotOnAndClosed: return kOnReleased;
-    case ContactRule::OnAndActivePhase: return c.phase >= 0 && c.phase < 3 ? kOnPhase0 << c.phase : 0;
+    case ContactRule::OnAndClosed:
+      return kOnClosed;
+    case ContactRule::NotOnAndClosed:
+      return kOnReleased;
+    case ContactRule::OnAndActivePhase:
+      return c.phase >= 0 && c.phase < 3 ? kOnPhase0 << c.phase : 0;
   }
   return 0;
 }
@@ -47,8 +51,8 @@ unsigned situationsClosing(const engine::PlanContact& c) {
 // One step the search may take from a net: a line's phase core or a device contact.
 struct SupplyStep {
   int planEdge = -1;
-  int to = -1;         // net
-  int device = -1;     // plan device, -1 for a core
+  int to = -1;      // net
+  int device = -1;  // plan device, -1 for a core
   unsigned mask = kEveryPosition;
   int contact = -1;
 };
@@ -257,7 +261,7 @@ class NoSupplySearch {
     std::string mode;
     if (const auto& g = sim_.state().generators[s]) mode = g->mode;
     if (const auto& st = sim_.state().stations[s]) mode = st->mode;
-    static const char* const kModes[] = {"empty", "overload", "stopped", "starting",
+    static const char* const kModes[] = {"empty",       "overload",  "stopped",    "starting",
                                          "out_of_fuel", "grid_lost", "protection", "off"};
     for (const char* m : kModes) {
       if (mode == m) return Json{{"code", "source"}, {"source", source.id}, {"mode", mode}};
@@ -269,7 +273,7 @@ class NoSupplySearch {
   const NetworkPlan& plan_;
   const Topology& topo_;
   const engine::Electrical& e_;
-  std::vector<char> closedNow_;  // per plan edge
+  std::vector<char> closedNow_;                 // per plan edge
   std::vector<std::vector<SupplyStep>> steps_;  // per net
 };
 
