@@ -290,17 +290,14 @@ Json noSupplyCodes(const Simulation& sim) {
     if (a.on && !a.powered) byFixture[doc.appliances[i].fixtureId].push_back(static_cast<int>(i));
   }
   if (byFixture.empty()) return out;
+  // The first such appliance on each circuit, its points taken in document order.
   std::optional<NoSupplySearch> search;
-  for (const Line& line : doc.lines) {
-    for (const Fixture& f : doc.fixtures) {
-      if (f.lineId != line.id) continue;
-      auto it = byFixture.find(f.id);
-      if (it == byFixture.end()) continue;
-      if (!search) search.emplace(sim);
-      const int appliance = it->second.front();
-      out[line.id] = {{"appliance", doc.appliances[appliance].id}, {"reasons", search->explain(appliance)}};
-      break;
-    }
+  for (const Fixture& f : doc.fixtures) {
+    auto it = byFixture.find(f.id);
+    if (it == byFixture.end() || out.contains(f.lineId)) continue;
+    if (!search) search.emplace(sim);
+    const int appliance = it->second.front();
+    out[f.lineId] = {{"appliance", doc.appliances[appliance].id}, {"reasons", search->explain(appliance)}};
   }
   return out;
 }
