@@ -31,6 +31,28 @@ Board& feedFromOutputs(Board& b, const std::string& device) {
   return b.feedFrom({{"L", device + ":L.out"}, {"N", device + ":N.out"}, {"PE", "grid:PE"}});
 }
 
+// Two supplies on a manual changeover in `position`, its output feeding a breaker, a circuit and an
+// appliance; the main grid may be cut.
+Board changeoverBoard(const std::string& reserve, const std::string& position, bool mainAvailable) {
+  Board b = board().grid(1, 230, 0.4, "grid");
+  if (reserve == "grid2") {
+    b.grid(1, 230, 0.4, "grid2");
+  } else {
+    b.generator(reserve, false);
+  }
+  b.device("qs1", Json::object({{"kind", "changeover"}, {"ratedA", 63}, {"poles", "1P+N"}, {"widthModules", 4}}), position)
+      .wire("grid:L", "qs1:I.L")
+      .wire("grid:N", "qs1:I.N")
+      .wire(reserve + ":L", "qs1:II.L")
+      .wire(reserve + ":N", "qs1:II.N")
+      .feedFrom({{"L", "qs1:out.L"}, {"N", "qs1:out.N"}, {"PE", "grid:PE"}})
+      .breaker("C16")
+      .line(2.5, 20)
+      .appliance(1000);
+  if (!mainAvailable) b.with([](Json& d) { d["sources"][0]["available"] = false; });
+  return b;
+}
+
 struct NoSupplyCase {
   const char* name;
   std::function<Board()> build;
@@ -77,6 +99,17 @@ TEST(NoSupply, ReasonsPerCircuit) {
          return b.line(2.5, 10).appliance(1000);
        },
        Json::parse(R"([{"code":"unwired"}])"), "⚠ not wired", "No supply: The circuit is not wired to a source"},
+      {"a changeover at 0", [] { return changeoverBoard("grid2", "0", true); },
+       Json::parse(R"([{"code":"zero","device":"qs1"}])"), "⚠ QS1 at 0", "No supply: Changeover QS1 is at 0"},
+      {"a changeover on the input without voltage, never through from I to II",
+       [] { return changeoverBoard("grid2", "I", false); },
+       Json::parse(R"([{"code":"position","device":"qs1","position":"I"}])"), "⚠ QS1 at I",
+       "No supply: Changeover QS1 is at I: the supply is on the other input"},
+      {"nothing live within reach: each source says why",
+       [] { return changeoverBoard("gen", "II", false); },
+       Json::parse(R"([{"code":"noVoltage","source":"grid"},{"code":"source","source":"gen","mode":"stopped"}])"),
+       "⚠ no voltage · Generator: stopped",
+       "No supply: Source Grid gives no voltage; Source Generator: stopped"},
   };
   for (const NoSupplyCase& c : cases) {
     SCOPED_TRACE(c.name);
