@@ -1,5 +1,5 @@
 // tarvel simulate: runs the live engine on a project file for a stretch of simulated time and
-// prints the final snapshot, with engine commands injected at given times.
+// prints the final snapshot (or the journal of the run), with engine commands injected at given times.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,10 +10,14 @@
 
 #include "args.h"
 #include "cli_project.h"
+#include "journal_output.h"
 #include "timed_commands.h"
 #include "engine/engine_command.h"
 #include "engine/simulation.h"
 #include "json/json.h"
+#include "views/live_journal.h"
+#include "views/live_names.h"
+#include "views/no_supply.h"
 
 namespace tarvel::cli {
 
@@ -21,16 +25,26 @@ using engine::Simulation;
 
 int runSimulate(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
   const auto parsed = parseArgs(argv, {{"--seconds"}, {"--scenario"}, {"--dispatch", true, true}, {"--events", false},
-                                       {"--tick"}});
+                                       {"--tick"}, {"--journal", false}, {"--explain", false},
+                                       {"--lang"}, {"--locales"}});
   if (!parsed.ok) {
     err << parsed.error << '\n';
     return 2;
   }
   const ParsedArgs& args = parsed.args;
   if (args.positional.size() != 1) {
-    err << "Usage: tarvel simulate FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S]\n";
+    err << "Usage: tarvel simulate FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S] "
+           "[--journal [--explain]] [--lang L]\n";
     return 2;
   }
+  const bool journal = args.has("--journal");
+  if (args.has("--explain") && !journal) {
+    err << "--explain goes with --journal\n";
+    return 2;
+  }
+  std::string lang;
+  i18n::Messages messages;
+  if (journal && !loadCommandMessages(args, lang, messages, err)) return 2;
   double untilS = 0;
   if (auto s = args.value("--seconds"); s && !parseSeconds(*s, untilS)) {
     err << "--seconds takes a number of seconds \u2265 0, got " << *s << '\n';
@@ -75,6 +89,15 @@ int runSimulate(const std::vector<std::string>& argv, std::ostream& out, std::os
     if (printEvents) err << writeJson(e) << '\n';
     events.push_back(e);
   });
+
+  if (journal) {
+    const views::LiveNames names(sim.document(), messages);
+    Json list = Json::array();
+    for (const Json& e : events) list.push_back(e);
+    writeJournal(views::journalJson(list, names), out);
+    if (args.has("--explain")) writeNoSupply(views::noSupplyTexts(views::noSupplyCodes(sim), names), out);
+    return 0;
+  }
 
   engine::Snapshot final = sim.snapshot();
   final.events = std::move(events);

@@ -18,6 +18,7 @@ int runLab(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCheck(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCalc(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runDraw(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runJournal(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -32,8 +33,14 @@ const std::vector<Command>& commands() {
       {"apply", "FILE (COMMAND [JSON_ARGS] | --script SCRIPT) [-o OUT] [--lang uk|en|de|pl] [--locales DIR]",
        "run editing commands on a project: prints the refusal and exits 1 when one is refused", runApply},
       {"catalog", "[--search Q] [--lang L] [--category C] [--json] [--all]", "list the device catalog as the sidebar groups it; --all --json prints every entry", runCatalog},
-      {"simulate", "FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S]",
-       "run the live engine for S simulated seconds and print the final snapshot", runSimulate},
+      {"simulate",
+       "FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S] [--journal [--explain]] "
+       "[--lang L]",
+       "run the live engine for S simulated seconds and print the final snapshot (--journal: the journal instead; "
+       "--explain: and why appliances that are on have no supply)",
+       runSimulate},
+      {"journal", "FILE EVENTS.json [--lang uk|en|de|pl] [--json]",
+       "word engine events (a list, or a snapshot holding them) as the live journal does", runJournal},
       {"lab", "FILE [--duration 1h|6h|day|week] [--outage GRID,FIRST_S,OFF_S,ON_S] [--scenario ID] [--variants] [--json] [--lang L]",
        "run the energy lab over a stretch of time and print the summary (--variants: every saved variant side by side)",
        runLab},

@@ -4,27 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "catalog/catalog_entry.h"
 #include "i18n/units.h"
+#include "views/live_names.h"
 
 namespace tarvel::views {
 
 namespace {
-
-std::string panelSourceName(const Source& source, const i18n::Messages& messages) {
-  if (source.extra.is_object()) {
-    const auto name = source.extra.find("name");
-    if (name != source.extra.end() && name->is_string() && !name->get<std::string>().empty()) return name->get<std::string>();
-  }
-  const auto typed = messages.find("simulation.sources." + source.type);
-  return typed ? std::string(typed->text) : source.id;
-}
-
-std::string panelApplianceName(const Appliance& appliance, const Catalog& catalog, const i18n::Messages& messages) {
-  if (appliance.name && !appliance.name->empty()) return *appliance.name;
-  if (const CatalogEntry* entry = findEntry(catalog, {}, appliance.catalogRef)) return displayName(*entry, messages.locale());
-  return appliance.id;
-}
 
 // The number in a grid's id ("grid2" → 2); the plain grid is input 1.
 int gridInputNumber(const std::string& id) {
@@ -36,7 +21,8 @@ int gridInputNumber(const std::string& id) {
 
 }  // namespace
 
-Json livePanelModel(const Document& document, const Catalog& catalog, const i18n::Messages& messages) {
+Json livePanelModel(const Document& document, const i18n::Messages& messages) {
+  const LiveNames names(document, messages);
   Json grids = Json::array();
   Json solar = Json::array();
   Json surge = Json::array();
@@ -54,18 +40,17 @@ Json livePanelModel(const Document& document, const Catalog& catalog, const i18n
     }
     if (source.type == "solar") solar.push_back(source.id);
     if (source.type == "grid" || source.type == "generator") {
-      surge.push_back(Json{{"id", source.id}, {"name", panelSourceName(source, messages)}});
+      surge.push_back(Json{{"id", source.id}, {"name", names.nameOf(source.id)}});
     }
   }
   Json appliances = Json::array();
   for (const Appliance& a : document.appliances) {
-    appliances.push_back(Json{{"id", a.id}, {"name", panelApplianceName(a, catalog, messages)}});
+    appliances.push_back(Json{{"id", a.id}, {"name", names.nameOf(a.id)}});
   }
   Json lines = Json::array();
   for (const Line& line : document.lines) {
     if (line.feeds) continue;
-    const std::string name = line.name.empty() ? line.id : line.name + " (" + line.id + ")";
-    lines.push_back(Json{{"id", line.id}, {"name", name}});
+    lines.push_back(Json{{"id", line.id}, {"name", names.nameOf(line.id)}});
   }
   return Json{{"grids", std::move(grids)},
               {"solar", std::move(solar)},

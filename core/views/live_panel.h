@@ -3,7 +3,6 @@
 // can strike) and its readings after every snapshot (clock, leaks, faults, the panels' power).
 #pragma once
 
-#include "catalog/catalog.h"
 #include "document/document.h"
 #include "engine/snapshot.h"
 #include "i18n/messages.h"
@@ -14,7 +13,7 @@ namespace tarvel::views {
 // {grids: [{id, title, phases, nominalV}], solar: [id], appliances: [{id, name}],
 //  lines: [{id, name}], surgeTargets: [{id, name}]}. Grids are titled "Grid voltage", or "Input
 // {n} voltage" when the board has several; lines feeding another panel cannot be faulted here.
-Json livePanelModel(const Document& document, const Catalog& catalog, const i18n::Messages& messages);
+Json livePanelModel(const Document& document, const i18n::Messages& messages);
 
 // {timeS, clock, available: {sourceId: bool}, leaking: [{id, ma}], faults: {lineId: "short"|"arc"},
 //  solarW, solarNow, cloudPercent}: the readings of one snapshot. `solarNow` ("The panels give 1.2

@@ -1,5 +1,7 @@
 // The live engine for the web client's worker: an `Engine` that takes protocol messages as JSON
 // text and answers with the messages to post (a JSON array). Nothing throws across the boundary.
+#include <map>
+#include <memory>
 #include <string>
 
 #include <emscripten/bind.h>
@@ -11,6 +13,9 @@
 #include "json/json.h"
 #include "views/design_check.h"
 #include "views/live_panel.h"
+#include "views/live_journal.h"
+#include "views/live_names.h"
+#include "views/no_supply.h"
 #include "wasm/page_messages.h"
 
 namespace {
@@ -53,6 +58,13 @@ class Engine {
     return answers;
   }
 
+  // Why switched-on appliances have no supply, per circuit, as codes for the page to word
+  // ({lineId: {appliance, reasons}}); {} while nothing runs.
+  std::string noSupply() {
+    const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
+    return sim ? tarvel::writeJson(tarvel::views::noSupplyCodes(*sim)) : std::string("{}");
+  }
+
   // With looks on, every snapshot is followed by {type: "looks", version, reset, width, height,
   // groups, removed}: the board drawing's groups whose live look changed since the last one, and
   // by {type: "panel", …}: the side panel's readings (views::livePanelReadings), with `check`, the
@@ -77,8 +89,19 @@ class Engine {
       looks_.reset();
       lookedAt_ = sim;
       checkedDiagnostics_.reset();
+      names_ = std::make_unique<tarvel::views::LiveNames>(sim->document(), tarvel::wasm::pageMessages());
     }
     options_.messages = &tarvel::wasm::pageMessages();
+    // Circuits with an appliance on but without supply say why on their box.
+    lineWarnings_.clear();
+    const tarvel::Json noSupply = tarvel::views::noSupplyTexts(tarvel::views::noSupplyCodes(*sim), *names_);
+    for (const auto& [line, texts] : noSupply.items()) {
+      std::string shown = texts.value("short", std::string());
+      // The box draws its own warning sign before the reasons.
+      if (shown.rfind(kWarningSign, 0) == 0) shown.erase(0, std::string_view(kWarningSign).size());
+      lineWarnings_[line] = {shown, texts.value("hint", std::string())};
+    }
+    options_.lineWarnings = &lineWarnings_;
     options_.edit = false;
     options_.live = &sim->snapshot();
     tarvel::Json looks = looks_.updateLive(sim->document(), served_ + 1, served_, options_);
@@ -88,6 +111,10 @@ class Engine {
     // The side panel's readings of the same snapshot: clock, leaks, faults, the sun.
     tarvel::Json panel = tarvel::views::livePanelReadings(sim->document(), sim->snapshot(), *options_.messages);
     panel["type"] = "panel";
+    // The journal's entries of this snapshot's events, each with the clock's text of its time.
+    tarvel::Json entries = tarvel::views::journalJson(tarvel::Json(sim->snapshot().events), *names_);
+    for (tarvel::Json& entry : entries) entry["clock"] = tarvel::views::liveClockText(entry.value("timeS", 0.0));
+    panel["entries"] = std::move(entries);
     // The top bar's findings, worded again only when the snapshot's diagnostics changed.
     const auto& diagnostics = sim->snapshot().diagnosticsJson;
     if (!checkedDiagnostics_ || diagnostics != checkedDiagnostics_) {
@@ -110,6 +137,9 @@ class Engine {
   std::uint64_t served_ = 0;
   const tarvel::engine::Simulation* lookedAt_ = nullptr;
   std::shared_ptr<const std::string> checkedDiagnostics_;
+  std::unique_ptr<tarvel::views::LiveNames> names_;
+  std::map<std::string, tarvel::canvas::LineWarning, std::less<>> lineWarnings_;
+  static constexpr const char* kWarningSign = "⚠ ";
 };
 
 }  // namespace
@@ -122,5 +152,6 @@ EMSCRIPTEN_BINDINGS(tarvel_engine) {
       .function("timerRunning", &Engine::timerRunning)
       .function("dispose", &Engine::dispose)
       .function("setLooks", &Engine::setLooks)
-      .function("click", &Engine::click);
+      .function("click", &Engine::click)
+      .function("noSupply", &Engine::noSupply);
 }

@@ -9,7 +9,6 @@
 #include "canvas/board_scene.h"
 #include "canvas/gesture_calls.h"
 #include "editing/session.h"
-#include "catalog/catalog.h"
 #include "views/design_calculations.h"
 #include "views/design_check.h"
 #include "views/live_panel.h"
@@ -115,7 +114,7 @@ class SessionHandle {
   }
   // What the Live side panel offers for the current document (views::livePanelModel).
   std::string livePanel() const {
-    return writeJson(views::livePanelModel(session_.store().document(), builtinCatalog(), pageMessages()));
+    return writeJson(views::livePanelModel(session_.store().document(), pageMessages()));
   }
   // The static design check of the current document in the page's language:
   // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.

@@ -31,7 +31,7 @@ TEST(LiveClock, MinutesBelowAnHourHoursAbove) {
 TEST(LivePanelModel, GridsAreNumberedOnlyWhenThereAreSeveral) {
   Document one;
   one.sources = {source("grid", "grid", 3), source("gen", "generator")};
-  Json model = livePanelModel(one, builtinCatalog(), englishMessages());
+  Json model = livePanelModel(one, englishMessages());
   ASSERT_EQ(model["grids"].size(), 1u);
   EXPECT_EQ(model["grids"][0]["title"], "Grid voltage");
   EXPECT_EQ(model["grids"][0]["phases"], 3);
@@ -41,7 +41,7 @@ TEST(LivePanelModel, GridsAreNumberedOnlyWhenThereAreSeveral) {
 
   Document two;
   two.sources = {source("grid", "grid"), source("grid2", "grid"), source("pv", "solar")};
-  model = livePanelModel(two, builtinCatalog(), englishMessages());
+  model = livePanelModel(two, englishMessages());
   EXPECT_EQ(model["grids"][0]["title"], "Input 1 voltage");
   EXPECT_EQ(model["grids"][1]["title"], "Input 2 voltage");
   EXPECT_EQ(model["solar"], Json::array({"pv"}));
@@ -50,7 +50,7 @@ TEST(LivePanelModel, GridsAreNumberedOnlyWhenThereAreSeveral) {
 TEST(LivePanelModel, LinesFeedingAPanelCannotBeFaulted) {
   Document doc = editing::testing::board().line("l1").line("feeder", std::string("sub")).doc();
   doc.lines[0].name = "Kitchen";
-  const Json model = livePanelModel(doc, builtinCatalog(), englishMessages());
+  const Json model = livePanelModel(doc, englishMessages());
   ASSERT_EQ(model["lines"].size(), 1u);
   EXPECT_EQ(model["lines"][0]["name"], "Kitchen (l1)");
 }

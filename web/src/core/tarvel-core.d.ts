@@ -99,6 +99,12 @@ export interface TarvelCoreModule {
   labDefaultConfig(documentJson: string): string;
   /** {cfg, current, variant} → {config} (the variant's adapted configuration) or {error}. */
   labAdaptConfig(messageJson: string): string;
+
+  // ---- Live views (core/wasm/live_bindings.cpp) ----
+  /** The journal, no-supply texts, probes, remote and timeline of one Live session, in the page's language. */
+  LiveTexts: new () => LiveTextsInstance;
+  /** What an edit in Live means for the engine: pass it with updateDocument, restart, or nothing. */
+  liveChange(beforeDocumentJson: string, afterDocumentJson: string): LiveChangeKind;
 }
 
 export interface SessionConstructor {
@@ -200,6 +206,8 @@ export interface LivePanelReadingsJson {
   cloudPercent: number | null;
   /** The snapshot's findings, worded as the design check words them; only when they changed. */
   check?: DesignCheckJson;
+  /** The journal's entries of the snapshot's events, in event order. */
+  entries: { level: 'info' | 'warning' | 'error'; timeS: number; clock: string; target: string; title: string; detail: string }[];
 }
 /** One figure of the calculation with what it was worked out from (shown on hover). */
 export type CalculationValueJson = {
@@ -420,6 +428,105 @@ export interface EngineInstance {
   setLooks(on: boolean, wireStyle: string): string;
   /** A click on the board in Live ({kind, id, testButton?}): the answers of its dispatches, then {type: "startState", map, id, value}. */
   click(clickJson: string): string;
+  /** Why switched-on appliances have no supply, per circuit, as codes: NoSupplyCodesJson as JSON ("{}" while nothing runs). */
+  noSupply(): string;
+  delete(): void;
+}
+
+export type LiveChangeKind = "same" | "update" | "restart";
+
+export type JournalLevel = "info" | "warning" | "error";
+
+/** One journal entry as the core words an engine event (the page adds its own `id`). */
+export interface JournalEntryJson {
+  level: JournalLevel;
+  timeS: number;
+  target: string;
+  title: string;
+  detail: string;
+}
+
+export interface NoSupplyReasonJson {
+  code: string;
+  device?: string;
+  id?: string;
+  source?: string;
+  mode?: string;
+  position?: string;
+  s?: number;
+  v?: number;
+}
+
+/** Per circuit id: the appliance explained and its reasons, source side first. */
+export type NoSupplyCodesJson = Record<string, { appliance: string; reasons: NoSupplyReasonJson[] }>;
+
+/** Per circuit id: "⚠ " and the short reasons, the full ones, and the tooltip. */
+export type NoSupplyTextsJson = Record<string, { short: string; full: string; hint: string }>;
+
+export type ProbeKind = "device" | "line" | "wire" | "appliance";
+
+export interface ProbeJson {
+  target: string;
+  kind: ProbeKind;
+  sinceS: number;
+  lastS: number;
+  wh: number;
+}
+
+export interface ProbeCardJson {
+  target: string;
+  kind: ProbeKind;
+  name: string;
+  kindText: string;
+  values: { v: number | null; a: number | null; w: number | null; kwh: number };
+  texts: { v: string; a: string; w: string; kwh: string };
+  note: { text: string; level: "info" | "warning" } | null;
+  since: string;
+}
+
+export interface DeckChipJson {
+  id: string;
+  title: string;
+  sub: string;
+  status: string;
+  tone: "danger" | "warning" | "muted" | "live" | "neutral";
+  /** A press: what a Live click on the board does ({click}, for Engine.click) or an engine command. */
+  press: { click: { kind: "device" | "appliance" | "source"; id: string } } | { command: { type: string; target: string } };
+}
+
+export interface DeckJson {
+  sections: { id: "breakers" | "appliances" | "power" | "fault"; title: string; chips: DeckChipJson[] }[];
+}
+
+export interface TimelineJson {
+  lengthS: number;
+  fill: number;
+  marks: { atS: number; at: number; tone: "danger" | "warning" | "neutral"; passed: boolean; tooltip: string }[];
+  now: string;
+  status: string;
+  length: string;
+}
+
+/**
+ * The live views of one Live session: `setDocument` once per load (false when the document cannot
+ * be read), then JSON text in and out. `delete` frees the instance.
+ */
+export interface LiveTextsInstance {
+  setDocument(documentJson: string): boolean;
+  /** Engine events (JSON list) → JournalEntryJson[]; events without a rule make no entry. */
+  journal(eventsJson: string): string;
+  /** NoSupplyCodesJson (from Engine.noSupply) → NoSupplyTextsJson. */
+  noSupply(codesJson: string): string;
+  /** ProbeJson and a snapshot → ProbeCardJson. */
+  probeCard(probeJson: string, snapshotJson: string): string;
+  /** ProbeJson after a snapshot: its energy counted on, or restarted when time went back. */
+  advanceProbe(probeJson: string, snapshotJson: string): string;
+  /** ProbeJson[] with {target, kind} added at timeS: never twice, at most four (the oldest goes). */
+  addProbe(probesJson: string, probeJson: string, timeS: number): string;
+  /** A snapshot → DeckJson. */
+  deck(snapshotJson: string): string;
+  /** Scenario events (the selected scenario's or the recording's) → TimelineJson. */
+  timeline(eventsJson: string, nowS: number, recording: boolean): string;
   delete(): void;
 }
 

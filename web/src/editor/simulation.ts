@@ -58,7 +58,10 @@ export class Simulation {
     this.stop();
     this.client = client;
     this.solar = options.solar;
-    this.stopPanel = client.onPanel((readings) => this.store.set((s) => ({ ...s, readings, check: readings.check ?? s.check })));
+    this.stopPanel = client.onPanel((readings) => {
+      this.store.set((s) => ({ ...s, readings, check: readings.check ?? s.check }));
+      this.addEntries(readings.entries ?? []);
+    });
     this.load(document, 0);
     client.play(this.store.get().speed);
     this.store.set((s) => ({ ...s, running: true }));
