@@ -19,6 +19,7 @@ int runCheck(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCalc(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runDraw(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runJournal(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runCopy(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -32,6 +33,9 @@ const std::vector<Command>& commands() {
        runLayout},
       {"apply", "FILE (COMMAND [JSON_ARGS] | --script SCRIPT) [-o OUT] [--lang uk|en|de|pl] [--locales DIR]",
        "run editing commands on a project: prints the refusal and exits 1 when one is refused", runApply},
+      {"copy", "FILE device|appliance|fixture ID [--lang uk|en|de|pl] [--locales DIR]",
+       "print the clipboard entry of a device, appliance or plan point (one JSON line, the entry Paste takes)",
+       runCopy},
       {"catalog", "[--search Q] [--lang L] [--category C] [--json] [--all]", "list the device catalog as the sidebar groups it; --all --json prints every entry", runCatalog},
       {"simulate",
        "FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S] [--journal [--explain]] "

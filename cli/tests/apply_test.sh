@@ -87,6 +87,30 @@ expect "no wire on l1" bash -c "! grep -q 'l1:' '$tmp/no-kitchen.json'"
 check "an unknown block" 1 "" "Not in the catalogue: intro-9f" -- \
   "$bin" apply "$tmp/wired.json" PlaceBlock '{"blockId": "intro-9f"}'
 
+# Marks, settings, variants, scenarios, a paste and a group removal: a script with its expected board.
+check "marks and settings" 0 "" "" -- "$bin" apply "$tmp/empty.json" --script "$here/marks.script" -o "$tmp/marks.json"
+expect "the marked board is the expected one" cmp -s "$tmp/marks.json" "$here/marks.tarvel.json"
+check "the marked board is a valid project" 0 "ok" "" -- "$bin" validate "$tmp/marks.json"
+check "a caption over 40 characters" 1 "" "Caption up to 40 characters" -- \
+  "$bin" apply "$tmp/marks.json" SetDeviceLabel '{"deviceId": "qf1", "text": "12345678901234567890123456789012345678901"}'
+check "a tampered scenario event" 1 "" "Invalid argument “events” of SaveScenario" -- \
+  "$bin" apply "$tmp/marks.json" SaveScenario '{"name": "A", "events": [{"atS": 0, "type": "solar.clouds", "target": "pv1", "value": 300}]}'
+check "deleting nothing that exists" 1 "" "Device not found" -- \
+  "$bin" apply "$tmp/marks.json" RemoveSelection '{"items": [{"id": "qf9", "kind": "device"}]}'
+
+# tarvel copy prints the entry Paste takes back: a copy of qf1 lands right after it.
+"$bin" copy "$tmp/marks.json" device qf1 >"$tmp/entry.json"
+expect "the entry names its rail" grep -q '"railId":"r1"' "$tmp/entry.json"
+check "the entry pastes" 0 "" "" -- \
+  "$bin" apply "$tmp/marks.json" Paste "{\"entry\": $(cat "$tmp/entry.json")}" -o "$tmp/pasted.json"
+expect "the copy is qf2 at module 1" grep -q '"id": "qf2"' "$tmp/pasted.json"
+check "the pasted board is a valid project" 0 "ok" "" -- "$bin" validate "$tmp/pasted.json"
+check "a rail is not copied" 1 "" "This cannot be copied." -- "$bin" copy "$tmp/marks.json" rail r1
+check "nor a device that is not there" 1 "" "Це не можна скопіювати." -- "$bin" copy "$tmp/marks.json" device qf9 --lang uk
+check "copy without an id" 2 "" \
+  "Usage: tarvel copy FILE device|appliance|fixture ID [--lang uk|en|de|pl] [--locales DIR]" -- \
+  "$bin" copy "$tmp/marks.json" device
+
 # Writing over the file that was read replaces it whole.
 cp "$tmp/one.json" "$tmp/inplace.json"
 check "in place" 0 "" "" -- "$bin" apply "$tmp/inplace.json" RemoveDevice '{"deviceId": "qf1"}' -o "$tmp/inplace.json"

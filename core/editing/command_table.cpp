@@ -14,9 +14,14 @@
 #include "editing/block_commands.h"
 #include "editing/busbar_commands.h"
 #include "editing/comb_commands.h"
+#include "editing/composite_command.h"
+#include "editing/clipboard.h"
 #include "editing/command_args.h"
 #include "editing/device_commands.h"
 #include "editing/line_commands.h"
+#include "editing/mark_commands.h"
+#include "editing/project_commands.h"
+#include "document/record_json.h"
 #include "editing/source_commands.h"
 #include "editing/start_state_commands.h"
 #include "editing/text_rules.h"
@@ -672,6 +677,249 @@ BuiltCommand buildSetApplianceLook(const Json& args, const Document&, const Comm
   return make<SetApplianceLook>(r, "SetApplianceLook", ctx, std::move(id), std::move(look));
 }
 
+// ---- device marks ----
+
+// A list of texts under `key`; anything else is a mistake.
+std::vector<std::string> readTexts(const Json& args, ArgReader& r, std::string_view key) {
+  std::vector<std::string> out;
+  const std::string k(key);
+  if (!args.is_object() || !args.contains(k) || !args[k].is_array()) {
+    r.fail(key);
+    return out;
+  }
+  r.accept(key);
+  for (const auto& v : args[k]) {
+    if (v.is_string()) out.push_back(v.get<std::string>());
+    else r.fail(key);
+  }
+  return out;
+}
+
+// A label as given: its text fields, colours and icons (a list of texts).
+Sticker readSticker(const Json& value, ArgReader& outer, const std::string& path) {
+  ArgReader s(value, path);
+  Sticker st;
+  st.tag = s.optionalText("tag");
+  st.text = s.optionalText("text");
+  st.bottom = s.optionalText("bottom");
+  st.color = s.optionalText("color");
+  st.color2 = s.optionalText("color2");
+  st.bottomColor = s.optionalText("bottomColor");
+  st.background = s.optionalText("background");
+  if (s.has("icons")) st.icons = readTexts(value, s, "icons");
+  else s.accept("icons");
+  outer.absorb(s);
+  return st;
+}
+
+BuiltCommand buildSetDeviceLabel(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("deviceId");
+  std::string text = r.text("text");
+  return make<SetDeviceLabel>(r, "SetDeviceLabel", ctx, std::move(id), std::move(text));
+}
+
+BuiltCommand buildSetDeviceGroup(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("deviceId");
+  std::string group = r.text("group");
+  return make<SetDeviceGroup>(r, "SetDeviceGroup", ctx, std::move(id), std::move(group));
+}
+
+// Supply side: top or bottom.
+std::string readFeed(ArgReader& r) {
+  std::string feed = r.text("feed");
+  if (feed != "top" && feed != "bottom") r.fail("feed");
+  return feed;
+}
+
+BuiltCommand buildSetDeviceFeed(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("deviceId");
+  std::string feed = readFeed(r);
+  return make<SetDeviceFeed>(r, "SetDeviceFeed", ctx, std::move(id), std::move(feed));
+}
+
+BuiltCommand buildSetRailFeed(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("railId");
+  std::string feed = readFeed(r);
+  return make<SetRailFeed>(r, "SetRailFeed", ctx, std::move(id), std::move(feed));
+}
+
+BuiltCommand buildSetPhaseOrder(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("deviceId");
+  std::optional<std::vector<std::string>> order;
+  if (r.has("order")) order = readTexts(args, r, "order");
+  else r.accept("order");
+  return make<SetPhaseOrder>(r, "SetPhaseOrder", ctx, std::move(id), std::move(order));
+}
+
+BuiltCommand buildSetStickers(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::vector<std::string> ids = readTexts(args, r, "deviceIds");
+  std::optional<Sticker> sticker;
+  if (const auto value = r.optionalObject("sticker")) sticker = readSticker(*value, r, "sticker");
+  return make<SetStickers>(r, "SetStickers", ctx, std::move(ids), std::move(sticker));
+}
+
+BuiltCommand buildSetStickersAndGroups(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::vector<StickerChange> changes;
+  if (args.is_object() && args.contains("changes") && args["changes"].is_array()) {
+    r.accept("changes");
+    const Json& list = args["changes"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string path = "changes." + std::to_string(i);
+      if (!list[i].is_object()) {
+        r.fail(path);
+        continue;
+      }
+      ArgReader c(list[i], path);
+      StickerChange change;
+      change.deviceId = c.text("deviceId");
+      change.stickerGiven = list[i].contains("sticker");
+      if (const auto value = c.optionalObject("sticker")) change.sticker = readSticker(*value, c, path + ".sticker");
+      change.group = c.optionalText("group");
+      r.absorb(c);
+      changes.push_back(std::move(change));
+    }
+  } else {
+    r.fail("changes");
+  }
+  auto label = r.optionalText("label");
+  return make<SetStickersAndGroups>(r, "SetStickersAndGroups", ctx, std::move(changes), std::move(label));
+}
+
+// ---- project settings, variants, scenarios ----
+
+BuiltCommand buildRenameProject(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string projectName = r.text("name");
+  return make<RenameProject>(r, "RenameProject", ctx, std::move(projectName));
+}
+
+BuiltCommand buildSetSpecPrice(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string key = r.text("key");
+  if (key.empty()) r.fail("key");
+  auto price = r.optionalNumber("price");
+  return make<SetSpecPrice>(r, "SetSpecPrice", ctx, std::move(key), price);
+}
+
+BuiltCommand buildSetEnergyPrices(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  EnergyPrices prices;
+  if (const auto value = r.optionalObject("prices")) {
+    ArgReader p(*value, "prices");
+    prices.gridPerKwh = p.optionalNumber("gridPerKwh");
+    prices.fuelPerL = p.optionalNumber("fuelPerL");
+    prices.exportPerKwh = p.optionalNumber("exportPerKwh");
+    prices.netMetering = p.optionalBool("netMetering");
+    r.absorb(p);
+  } else {
+    r.fail("prices");
+  }
+  return make<SetEnergyPrices>(r, "SetEnergyPrices", ctx, std::move(prices));
+}
+
+BuiltCommand buildSaveVariant(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string variantName = r.text("name");
+  std::string savedAt = r.text("savedAt");
+  // An ISO 8601 date and time: 2026-12-16T05:30…
+  const bool dated = savedAt.size() >= 16 && savedAt[4] == '-' && savedAt[7] == '-' && savedAt[10] == 'T' &&
+                     savedAt[13] == ':';
+  if (!dated) r.fail("savedAt");
+  return make<SaveVariant>(r, "SaveVariant", ctx, std::move(variantName), std::move(savedAt));
+}
+
+BuiltCommand buildRemoveVariant(const Json& args, const Document&, const CommandContext& ctx) {
+  return byId<RemoveVariant>(args, ctx, "RemoveVariant", "variantId");
+}
+
+BuiltCommand buildOpenVariant(const Json& args, const Document&, const CommandContext& ctx) {
+  return byId<OpenVariant>(args, ctx, "OpenVariant", "variantId");
+}
+
+BuiltCommand buildSaveScenario(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string scenarioName = r.text("name");
+  std::vector<ScenarioEvent> events;
+  if (args.is_object() && args.contains("events") && args["events"].is_array()) {
+    r.accept("events");
+    for (const auto& e : args["events"]) {
+      auto event = recordFromJson<ScenarioEvent>(e);
+      if (!event) {
+        r.fail("events");
+        break;
+      }
+      events.push_back(std::move(*event));
+    }
+    // Events a saved project would refuse are a bad argument; too many is the command's own refusal.
+    if (r.mistake().empty() && events.size() <= kMaxScenarioEvents && !scenarioEventsReadable(events)) {
+      r.fail("events");
+    }
+  } else {
+    r.fail("events");
+  }
+  return make<SaveScenario>(r, "SaveScenario", ctx, std::move(scenarioName), std::move(events));
+}
+
+BuiltCommand buildRemoveScenario(const Json& args, const Document&, const CommandContext& ctx) {
+  return byId<RemoveScenario>(args, ctx, "RemoveScenario", "scenarioId");
+}
+
+// ---- clipboard and group removal ----
+
+std::optional<SelectionItem> readSelectionItem(const Json& value, ArgReader& outer, const std::string& path) {
+  ArgReader i(value, path);
+  SelectionItem item;
+  item.id = i.text("id");
+  item.kind = i.text("kind");
+  if (!isSelectionKind(item.kind)) i.fail("kind");
+  outer.absorb(i);
+  if (!i.mistake().empty()) return std::nullopt;
+  return item;
+}
+
+BuiltCommand buildPaste(const Json& args, const Document& current, const CommandContext& ctx) {
+  constexpr std::string_view name = "Paste";
+  ArgReader r(args);
+  const auto entry = r.optionalObject("entry");
+  if (!entry) r.fail("entry");
+  std::optional<SelectionItem> target;
+  if (const auto value = r.optionalObject("target")) target = readSelectionItem(*value, r, "target");
+  std::optional<Point> planAt;
+  if (r.has("planAt")) planAt = r.point("planAt");
+  else r.accept("planAt");
+  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
+  return pasteCommand(*entry, target, planAt.has_value(), current, ctx);
+}
+
+BuiltCommand buildRemoveSelection(const Json& args, const Document& current, const CommandContext& ctx) {
+  constexpr std::string_view name = "RemoveSelection";
+  ArgReader r(args);
+  std::vector<SelectionItem> items;
+  if (args.is_object() && args.contains("items") && args["items"].is_array()) {
+    r.accept("items");
+    const Json& list = args["items"];
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (auto item = readSelectionItem(list[k], r, "items." + std::to_string(k))) items.push_back(std::move(*item));
+    }
+  } else {
+    r.fail("items");
+  }
+  if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
+  if (CommandPtr command = removeSelection(ctx.texts, current, items)) return {std::move(command), {}};
+  // Nothing can go: the first item's own removal says why (an empty list: nothing selected).
+  CommandPtr first = items.empty() ? nullptr : removalCommand(ctx.texts, items.front());
+  if (!first) first = std::make_shared<const CompositeCommand>(ctx.texts, ctx.texts.t("commands.group.removeMany", {{"n", 0}}),
+                                                               std::vector<CommandPtr>{});
+  return {std::move(first), {}};
+}
+
 // ---- start positions ----
 
 BuiltCommand buildSetStartStates(const Json& args, const Document&, const CommandContext& ctx) {
@@ -744,6 +992,27 @@ const std::vector<CommandInfo>& commandTable() {
        R"({"applianceId", "patch": {"profile"?: {"type", "onS"?, "offS"?, "windows"?, "peakW"?, "peakS"?}, "critical"?}})",
        buildSetApplianceProfile},
       {"SetApplianceLook", R"({"applianceId", "look": {"name"?, "icon"? | null}})", buildSetApplianceLook},
+      {"SetDeviceLabel", R"({"deviceId", "text"})", buildSetDeviceLabel},
+      {"SetDeviceGroup", R"({"deviceId", "group"})", buildSetDeviceGroup},
+      {"SetDeviceFeed", R"({"deviceId", "feed": "top"|"bottom"})", buildSetDeviceFeed},
+      {"SetRailFeed", R"({"railId", "feed": "top"|"bottom"})", buildSetRailFeed},
+      {"SetPhaseOrder", R"({"deviceId", "order": ["L1"|"L2"|"L3" ×3] | null})", buildSetPhaseOrder},
+      {"SetStickers",
+       R"({"deviceIds": [ids], "sticker": {"tag"?, "text"?, "bottom"?, "color"?, "color2"?, "bottomColor"?, "background"?, "icons"?} | null})",
+       buildSetStickers},
+      {"SetStickersAndGroups", R"({"changes": [{"deviceId", "sticker"?: {…} | null, "group"?}], "label"?})",
+       buildSetStickersAndGroups},
+      {"RenameProject", R"({"name"})", buildRenameProject},
+      {"SetSpecPrice", R"({"key", "price": number | null})", buildSetSpecPrice},
+      {"SetEnergyPrices", R"({"prices": {"gridPerKwh"?, "fuelPerL"?, "exportPerKwh"?, "netMetering"?}})",
+       buildSetEnergyPrices},
+      {"SaveVariant", R"({"name", "savedAt": ISO 8601 date-time})", buildSaveVariant},
+      {"RemoveVariant", R"({"variantId"})", buildRemoveVariant},
+      {"OpenVariant", R"({"variantId"})", buildOpenVariant},
+      {"SaveScenario", R"({"name", "events": [{"atS", "type", "target", …}]})", buildSaveScenario},
+      {"RemoveScenario", R"({"scenarioId"})", buildRemoveScenario},
+      {"Paste", R"({"entry", "target"?: {"id", "kind"}, "planAt"?: {"x", "y"}})", buildPaste},
+      {"RemoveSelection", R"({"items": [{"id", "kind"}]})", buildRemoveSelection},
       {"SetStartStates",
        R"({"states": {"devices"?: {id: state}, "appliances"?: {id: "on"|"off"}, "switches"?: {id: "on"|"off"}}})",
        buildSetStartStates},

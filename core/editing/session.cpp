@@ -5,7 +5,9 @@
 #include "document/read_document.h"
 #include "document/write_document.h"
 #include "editing/block_commands.h"
+#include "editing/clipboard.h"
 #include "editing/comb_commands.h"
+#include "editing/context_menu.h"
 #include "editing/quick_add.h"
 
 namespace tarvel::editing {
@@ -124,6 +126,47 @@ Json Session::check(std::string_view name, const Json& args) const {
   out["label"] = built.command->label();
   if (!r.ok) putRefusal(out, r);
   return out;
+}
+
+namespace {
+
+std::optional<SelectionItem> sessionItem(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto id = value.find("id");
+  const auto kind = value.find("kind");
+  if (id == value.end() || kind == value.end() || !id->is_string() || !kind->is_string()) return std::nullopt;
+  return SelectionItem{id->get<std::string>(), kind->get<std::string>()};
+}
+
+}  // namespace
+
+Json Session::copy(const Json& item) const {
+  const auto selected = sessionItem(item);
+  if (!selected) return Json();
+  return clipboardEntry(store_.document(), *selected).value_or(Json());
+}
+
+Json Session::contextMenu(const Json& target, const Json& options) const {
+  MenuOptions o;
+  const Json opts = options.is_object() ? options : Json::object();
+  auto flag = [&](const char* key) { return opts.contains(key) && opts[key].is_boolean() && opts[key].get<bool>(); };
+  if (opts.contains("mode") && opts["mode"].is_string()) o.mode = opts["mode"].get<std::string>();
+  o.locked = store_.locked() || flag("locked");
+  if (opts.contains("selection") && opts["selection"].is_array()) {
+    for (const auto& s : opts["selection"]) {
+      if (auto item = sessionItem(s)) o.selection.push_back(std::move(*item));
+    }
+  }
+  if (opts.contains("clipboard") && opts["clipboard"].is_object()) {
+    const Json& entry = opts["clipboard"];
+    if (entry.contains("kind") && entry["kind"].is_string()) o.clipboardKind = entry["kind"].get<std::string>();
+  }
+  o.planAt = opts.contains("planAt") && opts["planAt"].is_object();
+  o.planView = flag("planView");
+  o.apple = flag("apple");
+  o.undoLabel = store_.undoLabel();
+  o.redoLabel = store_.redoLabel();
+  return menuJson(editing::contextMenu(store_.document(), sessionItem(target), o, context_));
 }
 
 std::optional<Document> Session::preview(std::string_view name, const Json& args, Json* refusal) const {

@@ -51,6 +51,14 @@ class Session {
   // params?, label?}.
   Json check(std::string_view name, const Json& args) const;
 
+  // The clipboard entry of {id, kind} (clipboard.h), or null when it cannot be copied.
+  Json copy(const Json& item) const;
+  // The right-click menu (context_menu.h) for `target` ({id, kind}, or null for empty space).
+  // Options: mode (edit | live), locked, selection [{id, kind}], clipboard (the held entry or
+  // null), planAt ({x, y} or null), planView, apple. Undo and redo come from the history; a locked
+  // session is view-only whatever the options say.
+  Json contextMenu(const Json& target, const Json& options) const;
+
   // The document the command would make, leaving the session as it is (drag previews); none when
   // it refuses, with the refusal as apply answers it in `refusal`.
   std::optional<Document> preview(std::string_view name, const Json& args, Json* refusal = nullptr) const;

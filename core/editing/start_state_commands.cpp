@@ -28,6 +28,12 @@ bool startStateValid(std::string_view map, const Json& value) {
   return v == "on" || v == "off";
 }
 
+// A changeover stands at 0, I or II; every other device is on, off or tripped.
+bool deviceMayHoldState(const Device& device, std::string_view state) {
+  if (device.spec.kind == "changeover") return state == "0" || state == "I" || state == "II";
+  return state == "on" || state == "off" || state == "tripped";
+}
+
 void setStartState(Keyed<std::string>& map, const std::string& id, const std::string& value) {
   for (auto& [key, v] : map) {
     if (key == id) {
@@ -107,19 +113,13 @@ SetStartStates::SetStartStates(const CommandTexts& texts, StartStates states)
 
 CommandResult SetStartStates::validate(const Document& d) const {
   if (states_.empty()) return refuse(texts_.t("commands.startStatesSame"));
+  // Ids no longer in the document are passed over: maps kept from an earlier Live session outlive
+  // the devices removed since. A state the element cannot hold is refused, whatever else is listed.
   for (const auto& [id, state] : states_.devices) {
-    if (!findDevice(d, id)) return refuse(texts_.t("commands.notFound.device"));
-  }
-  for (const auto& [id, state] : states_.appliances) {
-    bool found = false;
-    for (const auto& a : d.appliances) found = found || a.id == id;
-    if (!found) return refuse(texts_.t("commands.notFound.appliance"));
-  }
-  // Only a light switch has a position; any other point with this id is not what was switched.
-  for (const auto& [id, state] : states_.switches) {
-    bool found = false;
-    for (const auto& f : d.fixtures) found = found || (f.id == id && f.kind == "switch");
-    if (!found) return refuse(texts_.t("commands.notFound.point"));
+    const auto at = findDevice(d, id);
+    if (!at) continue;
+    const Device& device = d.panel.rails[at->railIndex].devices[at->deviceIndex];
+    if (!deviceMayHoldState(device, state)) return refuse(texts_.t("commands.startStateBad", {{"state", state}}));
   }
   return CommandResult::success();
 }
@@ -128,7 +128,9 @@ Document SetStartStates::apply(const Document& d) const {
   Document next = d;
   for (const auto& [id, state] : states_.devices) {
     const auto at = findDevice(d, id);
-    if (at) next.panel.rails[at->railIndex].devices[at->deviceIndex].state = state;
+    if (!at) continue;
+    Device& device = next.panel.rails[at->railIndex].devices[at->deviceIndex];
+    if (deviceMayHoldState(device, state)) device.state = state;
   }
   for (const auto& [id, state] : states_.appliances) {
     for (auto& a : next.appliances) {

@@ -43,9 +43,9 @@ StartStates mergeStartStates(const StartStates& kept, const StartStates& added);
 // switched is stored either way. `added` entries that are not valid states are left out.
 Json mergeStartStatesJson(const Json& kept, const Json& added);
 
-// Stores the given positions as the ones Live starts from. Refused when all maps are empty, or
-// when an id names no device, appliance or light switch; applied to a document that lacks some of
-// them (stored maps laid over a project that changed since), it sets the ones it finds.
+// Stores the given positions as the ones Live starts from. Refused when all maps are empty, or when
+// a device is given a state it cannot hold (a changeover 0, I or II; others on, off or tripped).
+// Ids the document no longer has are skipped (stored maps laid over a project that changed since).
 class SetStartStates final : public Command {
  public:
   SetStartStates(const CommandTexts& texts, StartStates states);

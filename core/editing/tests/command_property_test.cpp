@@ -24,6 +24,7 @@
 #include "document/read_document.h"
 #include "document/write_document.h"
 #include "editing/board_edits.h"
+#include "editing/clipboard.h"
 #include "editing/command_table.h"
 #include "editing/document_store.h"
 #include "editing_fixtures.h"
@@ -472,6 +473,102 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
     if (chance(rng, 0.6)) look["name"] = chance(rng, 0.1) ? std::string(61, 'x') : (chance(rng, 0.2) ? " " : "Tea  pot");
     if (chance(rng, 0.5)) look["icon"] = chance(rng, 0.3) ? Json() : Json("cup");
     a["look"] = look;
+  } else if (name == "SetDeviceLabel") {
+    a["deviceId"] = someId(rng, devices, "qf99");
+    a["text"] = chance(rng, 0.1) ? std::string(41, 'c') : (chance(rng, 0.2) ? " " : " Hall  lights ");
+  } else if (name == "SetDeviceGroup") {
+    a["deviceId"] = someId(rng, devices, "qf99");
+    a["group"] = chance(rng, 0.1) ? "123456789" : (chance(rng, 0.2) ? "" : " 1 2");
+  } else if (name == "SetDeviceFeed") {
+    a["deviceId"] = someId(rng, devices, "qf99");
+    a["feed"] = chance(rng, 0.5) ? "top" : "bottom";
+  } else if (name == "SetRailFeed") {
+    a["railId"] = someId(rng, rails, "r99");
+    a["feed"] = chance(rng, 0.5) ? "top" : "bottom";
+  } else if (name == "SetPhaseOrder") {
+    a["deviceId"] = someId(rng, devices, "qf99");
+    std::vector<std::string> order = {"L1", "L2", "L3"};
+    std::shuffle(order.begin(), order.end(), rng);
+    if (chance(rng, 0.1)) order[0] = order[1];
+    a["order"] = chance(rng, 0.2) ? Json() : Json(order);
+  } else if (name == "SetStickers" || name == "SetStickersAndGroups") {
+    const char* colours[] = {"red", "teal", "black", "plaid"};
+    auto sticker = [&]() -> Json {
+      if (chance(rng, 0.2)) return Json();
+      Json st = Json::object();
+      if (chance(rng, 0.6)) st["tag"] = chance(rng, 0.1) ? std::string(25, 't') : " QF  1 ";
+      if (chance(rng, 0.5)) st["text"] = chance(rng, 0.2) ? "a\n\nb\nc\nd\ne" : "Kitchen\n sockets ";
+      if (chance(rng, 0.3)) st["bottom"] = "16A";
+      if (chance(rng, 0.4)) st["color"] = colours[between(rng, 0, 3)];
+      if (chance(rng, 0.3)) st["icons"] = chance(rng, 0.2) ? Json({"a", "b", "c", "d", "e"}) : Json({"socket", "socket"});
+      return st;
+    };
+    if (name == "SetStickers") {
+      Json ids = Json::array();
+      for (int i = between(rng, 0, 3); i > 0; --i) ids.push_back(someId(rng, devices, "qf99"));
+      a["deviceIds"] = ids;
+      a["sticker"] = sticker();
+    } else {
+      Json changes = Json::array();
+      for (int i = between(rng, 0, 3); i > 0; --i) {
+        Json c = {{"deviceId", someId(rng, devices, "qf99")}};
+        if (chance(rng, 0.6)) c["sticker"] = sticker();
+        if (chance(rng, 0.5)) c["group"] = chance(rng, 0.1) ? "123456789" : (chance(rng, 0.3) ? " " : "4");
+        changes.push_back(c);
+      }
+      a["changes"] = changes;
+    }
+  } else if (name == "RenameProject") {
+    a["name"] = chance(rng, 0.1) ? " " : (chance(rng, 0.1) ? std::string(121, 'n') : "Cottage " + std::to_string(between(rng, 1, 3)));
+  } else if (name == "SetSpecPrice") {
+    a["key"] = chance(rng, 0.5) ? "breaker.c16.1p" : "rcd.40a.30ma";
+    a["price"] = chance(rng, 0.3) ? Json() : Json(between(rng, -10, 100000) / 7.0);
+  } else if (name == "SetEnergyPrices") {
+    Json prices = Json::object();
+    if (chance(rng, 0.5)) prices["gridPerKwh"] = between(rng, -1, 12000) / 3.0;
+    if (chance(rng, 0.4)) prices["fuelPerL"] = between(rng, 0, 90);
+    if (chance(rng, 0.3)) prices["exportPerKwh"] = between(rng, 0, 9) / 2.0;
+    if (chance(rng, 0.3)) prices["netMetering"] = chance(rng, 0.5);
+    a["prices"] = prices;
+  } else if (name == "SaveVariant") {
+    a["name"] = chance(rng, 0.1) ? " " : "Variant";
+    a["savedAt"] = "2026-12-16T05:30:00Z";
+  } else if (name == "RemoveVariant" || name == "OpenVariant") {
+    std::vector<std::string> variants;
+    for (const auto& v : d.variants) variants.push_back(v.id);
+    a["variantId"] = someId(rng, variants, "v99");
+  } else if (name == "SaveScenario") {
+    a["name"] = chance(rng, 0.1) ? "" : "Outage";
+    Json events = Json::array();
+    for (int i = between(rng, 0, 4); i > 0; --i) {
+      events.push_back({{"atS", between(rng, 0, 600)}, {"type", "device.toggle"}, {"target", someId(rng, devices, "qf99")}});
+    }
+    a["events"] = events;
+  } else if (name == "RemoveScenario") {
+    std::vector<std::string> scenarios;
+    for (const auto& sc : d.scenarios) scenarios.push_back(sc.id);
+    a["scenarioId"] = someId(rng, scenarios, "sc99");
+  } else if (name == "Paste") {
+    const bool device = chance(rng, 0.7);
+    const SelectionItem copied{device ? someId(rng, devices, "qf99") : someId(rng, appliances, "kettle-99"),
+                               device ? "device" : "appliance"};
+    a["entry"] = clipboardEntry(d, copied).value_or(Json{{"kind", "fixture"}});
+    if (chance(rng, 0.5)) {
+      a["target"] = chance(rng, 0.5) ? Json{{"id", someId(rng, rails, "r99")}, {"kind", "rail"}}
+                                     : Json{{"id", someId(rng, fixtures, "out99")}, {"kind", "fixture"}};
+    }
+  } else if (name == "RemoveSelection") {
+    Json items = Json::array();
+    for (int i = between(rng, 0, 4); i > 0; --i) {
+      const int kind = between(rng, 0, 5);
+      if (kind == 0) items.push_back({{"id", someId(rng, devices, "qf99")}, {"kind", "device"}});
+      if (kind == 1) items.push_back({{"id", someId(rng, wires, "w99")}, {"kind", "wire"}});
+      if (kind == 2) items.push_back({{"id", someId(rng, rails, "r99")}, {"kind", "rail"}});
+      if (kind == 3) items.push_back({{"id", someId(rng, lines, "l99")}, {"kind", "line"}});
+      if (kind == 4) items.push_back({{"id", someId(rng, appliances, "kettle-99")}, {"kind", "appliance"}});
+      if (kind == 5) items.push_back({{"id", someId(rng, bars, "bus9")}, {"kind", "busbar"}});
+    }
+    a["items"] = items;
   }
   return {name, a};
 }
@@ -582,6 +679,11 @@ TEST(CommandProperty, RandomSequencesKeepInvariantsAndUndoExactly) {
       const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + name + " " +
                                 writeJson(args);
       const BuiltCommand built = buildCommand(name, args, store.document(), ctx);
+      // A paste settles its place while it is built: no room, or a product gone, is its refusal.
+      if (!built.ok() && name == "Paste" && built.error.reason.find("Invalid argument") == std::string::npos) {
+        ++refused;
+        continue;
+      }
       ASSERT_TRUE(built.ok()) << where << ": " << built.error.reason;
       const DocumentPtr before = store.documentPtr();
       const auto version = store.version();

@@ -76,6 +76,31 @@ TEST(CommandTable, MistakesInNamesAndArguments) {
        "Invalid argument “states.appliances.k1” of SetStartStates"},
       {"SetStartStates", R"({"states": {"switches": {"sw1": "dim"}}})",
        "Invalid argument “states.switches.sw1” of SetStartStates"},
+      {"SetDeviceFeed", R"({"deviceId": "qf1", "feed": "left"})", "Invalid argument “feed” of SetDeviceFeed"},
+      {"SetPhaseOrder", R"({"deviceId": "qf1", "order": ["L1", 2, "L3"]})", "Invalid argument “order” of SetPhaseOrder"},
+      {"SetStickers", R"({"deviceIds": "qf1", "sticker": null})", "Invalid argument “deviceIds” of SetStickers"},
+      {"SetStickers", R"({"deviceIds": ["qf1"], "sticker": {"size": 3}})", "Invalid argument “sticker.size” of SetStickers"},
+      {"SetStickersAndGroups", R"({"changes": [{"deviceId": "qf1", "group": 5}]})",
+       "Invalid argument “changes.0.group” of SetStickersAndGroups"},
+      {"SetSpecPrice", R"({"key": "", "price": 1})", "Invalid argument “key” of SetSpecPrice"},
+      {"SetEnergyPrices", R"({"prices": {"netMetering": "yes"}})", "Invalid argument “prices.netMetering” of SetEnergyPrices"},
+      {"SaveVariant", R"({"name": "A", "savedAt": "yesterday"})", "Invalid argument “savedAt” of SaveVariant"},
+      // Events a saved project would refuse: clouds beyond 100 %, a negative time.
+      {"SaveScenario", R"({"name": "A", "events": [{"atS": 0, "type": "solar.clouds", "target": "pv1", "value": 150}]})",
+       "Invalid argument “events” of SaveScenario"},
+      {"SaveScenario", R"({"name": "A", "events": [{"atS": -1, "type": "device.set", "target": "qf1"}]})",
+       "Invalid argument “events” of SaveScenario"},
+      {"SaveScenario", R"({"name": "A", "events": [{"type": "device.set"}]})", "Invalid argument “events” of SaveScenario"},
+      {"Paste", R"({})", "Invalid argument “entry” of Paste"},
+      {"Paste", R"({"entry": {"kind": "rail"}})", "Invalid argument “entry.kind” of Paste"},
+      {"Paste", R"({"entry": {"kind": "device", "device": {"id": "qf1"}}})", "Invalid argument “entry.device” of Paste"},
+      {"Paste", R"({"entry": {"kind": "fixture"}, "target": {"id": "x", "kind": "cupboard"}})",
+       "Invalid argument “target.kind” of Paste"},
+      {"Paste", R"({"entry": {"kind": "fixture", "fixture": {}}})", "Plan points are pasted on the floor plan (key 4)."},
+      {"RemoveSelection", R"({"items": [{"id": "qf1"}]})", "Invalid argument “items.0.kind” of RemoveSelection"},
+      {"RemoveSelection", R"({"items": []})", "Nothing selected"},
+      {"RemoveSelection", R"({"items": [{"id": "qf9", "kind": "device"}, {"id": "w9", "kind": "wire"}]})",
+       "Device not found"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.name, c.args, d), c.reason) << c.name << " " << c.args;
 }
@@ -118,6 +143,7 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
                    .device("qf1", widthSpec(1), 0)
                    .device("qf2", widthSpec(1), 1)
                    .rail("r3")
+                   .device("qf3", testing::breakerSpec(16, "3P"), 0)
                    .rail("r2", 12, "pn1")
                    .line("l1")
                    .fixture("out1", "outlet", "l1")
@@ -188,8 +214,42 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
                                   "windows": [{"fromS": 0, "toS": 3600, "powerW": 500}]}, "critical": true}})"},
       {"SetApplianceLook", R"({"applianceId": "kettle-1", "look": {"name": "Tea", "icon": null}})"},
       {"SetStartStates", R"({"states": {"devices": {"qf1": "off"}, "appliances": {"kettle-1": "on"}}})"},
+      {"SetDeviceLabel", R"({"deviceId": "qf1", "text": "Kitchen"})"},
+      {"SetDeviceGroup", R"({"deviceId": "qf1", "group": "1"})"},
+      {"SetDeviceFeed", R"({"deviceId": "qf1", "feed": "bottom"})"},
+      {"SetRailFeed", R"({"railId": "r1", "feed": "bottom"})"},
+      {"SetPhaseOrder", R"({"deviceId": "qf3", "order": ["L2", "L3", "L1"]})"},
+      {"SetStickers", R"({"deviceIds": ["qf1", "qf2"], "sticker": {"tag": "K", "text": "Kitchen", "color": "red",
+                                                               "icons": ["socket"]}})"},
+      {"SetStickersAndGroups", R"({"changes": [{"deviceId": "qf1", "sticker": {"tag": "K"}, "group": "2"},
+                                               {"deviceId": "qf2", "sticker": null}], "label": "Labels"})"},
+      {"RenameProject", R"({"name": "Cottage"})"},
+      {"SetSpecPrice", R"({"key": "breaker.c16.1p", "price": 120.5})"},
+      {"SetEnergyPrices", R"({"prices": {"gridPerKwh": 4.32, "fuelPerL": 55, "exportPerKwh": 1, "netMetering": true}})"},
+      {"SaveVariant", R"({"name": "Before", "savedAt": "2026-12-16T05:30:00Z"})"},
+      {"SaveScenario", R"({"name": "Outage", "events": [{"atS": 60, "type": "source.availability", "target": "grid",
+                                                        "value": false}]})"},
+      {"Paste", R"({"entry": {"kind": "appliance", "appliance": {"id": "kettle-1", "catalogRef": "appliance.kettle",
+                     "fixtureId": "out1", "powerW": 2000, "powerFactor": 1, "inrush": {"multiplier": 1, "ms": 0},
+                     "state": "off"}}, "target": {"id": "out2", "kind": "fixture"}})"},
+      {"RemoveSelection", R"({"items": [{"id": "w1", "kind": "wire"}, {"id": "qf1", "kind": "device"}]})"},
   };
   std::set<std::string> covered;
+  d.variants.push_back(Variant{"v1", "Old", "2026-01-01T00:00:00Z", std::make_shared<const Document>(d)});
+  d.scenarios.push_back(Scenario{"sc1", "Old", std::nullopt, {ScenarioEvent{}}, Json()});
+  d.scenarios[0].events[0].type = "device.set";
+  d.scenarios[0].events[0].target = "qf1";
+  const Case removals[] = {
+      {"RemoveVariant", R"({"variantId": "v1"})"},
+      {"OpenVariant", R"({"variantId": "v1"})"},
+      {"RemoveScenario", R"({"scenarioId": "sc1"})"},
+  };
+  for (const auto& c : removals) {
+    Document next;
+    EXPECT_EQ(run(c.name, c.args, d, &next), "") << c.name;
+    EXPECT_NE(next, d) << c.name << " changed nothing";
+    covered.insert(c.name);
+  }
   for (const auto& c : cases) {
     Document next;
     EXPECT_EQ(run(c.name, c.args, d, &next), "") << c.name;

@@ -1,6 +1,8 @@
 // The session the web client drives: commands by name, answers as JSON, undo and state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "document/write_document.h"
 #include "editing/session.h"
 #include "editing_fixtures.h"
@@ -86,6 +88,30 @@ TEST(Session, CheckIsADryRun) {
   EXPECT_EQ(bad["params"], args(R"({"min": 4, "max": 72})"));
   EXPECT_EQ(s.state()["version"], 0);
   EXPECT_EQ(s.state()["lastError"], nullptr);
+}
+
+TEST(Session, CopyPasteAndTheMenuThroughTheFacade) {
+  Session s = session();
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p", "railId": "r1", "position": 0})"))["ok"], true);
+  const Json entry = s.copy(args(R"({"id": "qf1", "kind": "device"})"));
+  ASSERT_EQ(entry["kind"], "device");
+  EXPECT_EQ(s.copy(args(R"({"id": "r1", "kind": "rail"})")), Json());
+  const Json pasted = s.apply("Paste", Json{{"entry", entry}});
+  EXPECT_EQ(pasted["id"], "qf2");
+
+  // The menu's Undo names what the history holds; a locked session offers nothing that edits.
+  const Json menu = s.contextMenu(Json(), args(R"({"mode": "edit"})"));
+  std::vector<std::string> labels;
+  for (const auto& item : menu["items"]) {
+    if (item.contains("label")) labels.push_back(item["label"].get<std::string>());
+  }
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Undo: Place “MCB 1P C16”"), labels.end())
+      << writeJson(menu);
+  const Json device = s.contextMenu(args(R"({"id": "qf2", "kind": "device"})"), Json{{"clipboard", entry}});
+  EXPECT_EQ(device["items"][3]["action"]["view"], "duplicate") << writeJson(device);
+  s.setLocked(true);
+  const Json locked = s.contextMenu(Json(), Json::object());
+  EXPECT_EQ(locked["items"][0]["action"]["view"], "fit");
 }
 
 TEST(Session, LockedRefusesEverythingWithTheViewOnlyMessage) {

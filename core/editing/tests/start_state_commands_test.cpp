@@ -68,17 +68,29 @@ TEST(SetStartStates, Refusals) {
     const char* reason;
   } cases[] = {
       {"nothing to store", {}, "These are the positions Live already starts from"},
-      {"unknown device", states({{"qf1", "off"}, {"qf9", "off"}}), "Device not found"},
-      {"unknown appliance", states({}, {{"kettle-9", "on"}}), "Appliance not found"},
-      {"unknown switch", states({}, {}, {{"sw9", "off"}}), "Point not found"},
-      {"a socket point has no switch position", states({}, {}, {{"out1", "off"}}), "Point not found"},
-      {"a device id is not an appliance", states({}, {{"qf1", "on"}}), "Appliance not found"},
+      {"a breaker has no position II", states({{"qf1", "II"}}), "This element cannot take the position “II”"},
+      {"a changeover is not switched on", states({{"ats1", "on"}}), "This element cannot take the position “on”"},
+      {"a bad state after a missing id", states({{"qf9", "off"}, {"qf1", "0"}}),
+       "This element cannot take the position “0”"},
   };
   for (const auto& c : cases) {
     const CommandResult r = SetStartStates(englishTexts(), c.states).validate(d);
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_EQ(r.reason, c.reason) << c.name;
   }
+}
+
+TEST(SetStartStates, IdsNoLongerInTheProjectAreSkipped) {
+  const Document d = liveBoard();
+  const StartStates stale[] = {
+      states({{"qf1", "off"}, {"qf9", "off"}}),
+      states({}, {{"kettle-9", "on"}, {"kettle-1", "on"}}),
+      states({}, {}, {{"sw9", "off"}, {"out1", "off"}, {"sw1", "off"}}),
+  };
+  for (const auto& s : stale) EXPECT_TRUE(SetStartStates(englishTexts(), s).validate(d).ok);
+  const Document next = testing::applied(SetStartStates(englishTexts(), stale[2]), d);
+  EXPECT_EQ(fixtureIn(next, "sw1").state, "off");
+  EXPECT_FALSE(fixtureIn(next, "out1").state.has_value()) << "a socket point takes no switch position";
 }
 
 TEST(SetStartStates, LaidOverAChangedProjectSetsWhatItFinds) {
