@@ -55,6 +55,15 @@ test('Live: clock and speeds, grid voltage, a short that trips the breaker, a le
   await panel.getByTestId('fault-short').click();
   await wire('w3', 'dead');
   await panel.getByTestId('fault-clear').waitFor();
+  // The journal says what tripped and why; the circuit's box says why the kettle has no supply.
+  const entry = panel.getByTestId('journal-entry').first();
+  await entry.waitFor();
+  assert.match(await entry.locator('strong').textContent(), /^QF1 tripped: short circuit$/);
+  assert.match(await entry.textContent(), /Short-circuit current of [\d.,]+ A/);
+  const warning = page.locator('[data-group="line:l1"] .line-warning');
+  await warning.waitFor();
+  assert.match(await warning.textContent(), /^⚠ /);
+  assert.match(await warning.locator('title').textContent(), /^No supply: .*QF1/);
   await page.screenshot({ path: join(screenshotDir, 'live-panel-light.png') });
   await panel.getByTestId('fault-clear').click();
   await panel.getByTestId('fault-clear').waitFor({ state: 'detached' });
