@@ -53,6 +53,15 @@ class SessionHandle {
     return writeJson(session_.quickAdd(slug, parsed.ok ? parsed.value : Json::array()));
   }
 
+  // The clipboard entry of {id, kind}, or null when it cannot be copied.
+  std::string copy(const std::string& itemJson) const { return writeJson(session_.copy(argsOf(itemJson))); }
+  // The right-click menu for `targetJson` ({id, kind}, or null for empty space) with the page's
+  // options {mode, locked, selection, clipboard, apple}: {title, items}.
+  std::string contextMenu(const std::string& targetJson, const std::string& optionsJson) const {
+    JsonParseResult target = parseJson(targetJson);
+    return writeJson(session_.contextMenu(target.ok ? target.value : Json(), argsOf(optionsJson)));
+  }
+
   bool undo() { return session_.undo(); }
   bool redo() { return session_.redo(); }
   void beginEdit(const std::string& key) { session_.beginEdit(key); }
@@ -163,6 +172,8 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("apply", &SessionHandle::apply)
       .function("check", &SessionHandle::check)
       .function("quickAdd", &SessionHandle::quickAdd)
+      .function("copy", &SessionHandle::copy)
+      .function("contextMenu", &SessionHandle::contextMenu)
       .function("undo", &SessionHandle::undo)
       .function("redo", &SessionHandle::redo)
       .function("beginEdit", &SessionHandle::beginEdit)

@@ -333,3 +333,43 @@ test('Live: the RCD test trips it, the isolator off greys the wires behind it, a
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('the right-click menu: keys move and run its entries; copy and paste a breaker; delete a selection in one step', async () => {
+  const { page, context, problems } = await openBoard({ file: 'kettle.tarvel.json' });
+  const before = await page.$$eval('[data-group^="device:"]', (els) => els.length);
+  const qf1 = page.locator('[data-group="device:qf1"]');
+  await qf1.click({ button: 'right' });
+  const menu = page.getByTestId('context-menu');
+  await menu.waitFor();
+  const labels = await menu.locator('[role^="menuitem"]').allTextContents();
+  assert.ok(labels.some((l) => l.startsWith('Copy')), labels.join(' | '));
+  await page.screenshot({ path: join(shots, 'context-menu-device.png') });
+  // Escape closes it; the keyboard reaches Copy and runs it.
+  await page.keyboard.press('Escape');
+  await menu.waitFor({ state: 'detached' });
+  await qf1.click({ button: 'right' });
+  await menu.waitFor();
+  const copyIndex = labels.findIndex((l) => l.startsWith('Copy'));
+  for (let i = 0; i < copyIndex; i++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await menu.waitFor({ state: 'detached' });
+  // Ctrl+V pastes the breaker next to it and selects the copy; Ctrl+D duplicates it again.
+  await page.keyboard.press('Control+v');
+  await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 1, before);
+  await page.keyboard.press('Control+d');
+  await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 2, before);
+  // Delete removes what is selected; undo brings it back.
+  await page.keyboard.press('Delete');
+  await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 1, before);
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 2, before);
+  // A right click on empty space offers the board's own entries.
+  const box = await page.locator('.panel-canvas').boundingBox();
+  await page.mouse.click(box.x + box.width - 60, box.y + 80, { button: 'right' });
+  await menu.waitFor();
+  assert.ok((await menu.locator('[role^="menuitem"]').count()) > 0);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height - 120);
+  await menu.waitFor({ state: 'detached' });
+  assert.deepEqual(problems, []);
+  await context.close();
+});

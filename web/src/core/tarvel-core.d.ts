@@ -167,6 +167,13 @@ export interface Session {
   preview(command: string, argsJson: string): string;
   /** DesignCheckJson: the static design check of the current document, worded in the page's language. */
   designCheck(): string;
+  /** The clipboard entry of {id, kind} as JSON, or null when it cannot be copied. */
+  copy(itemJson: string): string;
+  /**
+   * The right-click menu as JSON {title?, items}: `targetJson` is {id, kind} or null (empty space);
+   * options {mode, locked?, selection, clipboard, apple?}.
+   */
+  contextMenu(targetJson: string, optionsJson: string): string;
   /** LivePanelJson: what the Live side panel offers for the current document. */
   livePanel(): string;
   /** DesignCalculationsJson: the design calculation of every circuit of the current document, in the page's language. */

@@ -10,6 +10,7 @@ import {
   placedStore,
   requestFit,
   selection,
+  selectionStore,
   setMode,
   setTool,
   wireStyleStore,
@@ -22,6 +23,7 @@ import { currentLocale, t } from '../i18n/messages';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { CalculationsDialog } from './CalculationsDialog';
+import { ContextMenu, type MenuAction, type MenuItemJson, type MenuJson } from './ContextMenu';
 import { CanvasToolbar, tools } from './CanvasToolbar';
 import { LivePanel } from './live/LivePanel';
 import { CatalogPalette } from './palette/CatalogPalette';
@@ -60,6 +62,23 @@ function themeStyle(core: Core, theme: Theme): Record<string, string> {
 }
 
 const paletteFoldedKey = 'tarvel.palette.folded';
+/** Menu entries the page cannot run yet (the inspector, own blocks, the colour picker) are left out. */
+const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour', 'toggleRight']);
+
+function withoutViews(items: MenuItemJson[], views: Set<string>): MenuItemJson[] {
+  const kept: MenuItemJson[] = [];
+  for (const item of items) {
+    if (item.action?.view && views.has(item.action.view)) continue;
+    const children = item.children ? withoutViews(item.children, views) : undefined;
+    if (item.children && children?.length === 0) continue;
+    // No separator first, last or twice.
+    if (item.separator && (kept.length === 0 || kept.at(-1)?.separator)) continue;
+    kept.push(children ? { ...item, children } : item);
+  }
+  while (kept.at(-1)?.separator) kept.pop();
+  return kept;
+}
+
 /** The Live side panel's width in the wide layout. */
 const livePanelWidth = 300;
 /** A folded side panel leaves a strip this wide with its unfold button. */
@@ -223,13 +242,109 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     if (!board.redo()) showRefusal(t('app.topBar.nothingToRedo'));
   }, [board, showRefusal]);
 
+  // The clipboard: one entry per editor session, never the system clipboard.
+  const clipboard = useRef<unknown>(null);
+  const run = useCallback(
+    (name: string, args: unknown) => {
+      const r = board.apply({ name, args: args as Record<string, unknown> });
+      if (!r.ok && r.reason) showRefusal(r.reason);
+      return r;
+    },
+    [board, showRefusal],
+  );
+  const copyItem = useCallback((item: { id: string; kind: string }) => JSON.parse(board.session.copy(JSON.stringify(item))) as unknown, [board]);
+  const paste = useCallback(
+    (entry: unknown, target: { id: string; kind: string } | undefined) => {
+      if (!entry) return;
+      const r = run('Paste', target ? { entry, target } : { entry });
+      if (r.ok && r.id) selection.select(r.id, (entry as { kind: string }).kind);
+    },
+    [run],
+  );
+  const editAction = useCallback(
+    (action: MenuAction, item: { id: string; kind: string } | undefined) => {
+      if (action.command) {
+        const r = run(action.command, action.args ?? {});
+        if (r.ok && action.command.startsWith('Remove')) selection.clear();
+        return;
+      }
+      switch (action.view) {
+        case 'copy':
+          if (item) clipboard.current = copyItem(item);
+          break;
+        case 'paste':
+          paste(clipboard.current, item);
+          break;
+        case 'duplicate':
+          if (item) paste(copyItem(item), item);
+          break;
+        case 'undo':
+          undo();
+          break;
+        case 'redo':
+          redo();
+          break;
+        case 'fit':
+          requestFit();
+          break;
+        case 'toggleLeft':
+          foldPalette(!paletteFolded);
+          break;
+      }
+    },
+    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded],
+  );
+
+  // The right-click menu of the element under the pointer (or of empty space), from the core.
+  const [menu, setMenu] = useState<{ menu: MenuJson; x: number; y: number; item?: { id: string; kind: string } } | null>(null);
+  const stage = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = stage.current;
+    if (!el) return;
+    const onMenu = (e: Event) => {
+      const { target, clientX, clientY } = (e as CustomEvent<{ target: { item: { id: string; kind: string } | null }; clientX: number; clientY: number }>).detail;
+      const item = target.item ?? undefined;
+      // A right click on an element outside the selection selects it first.
+      if (item && !selection.has(item.id, item.kind)) selection.select(item.id, item.kind);
+      const options = {
+        mode: modeStore.get().mode,
+        selection: selectionStore.get(),
+        clipboard: clipboard.current,
+        apple: /Mac|iPhone|iPad/.test(navigator.platform),
+      };
+      const model = JSON.parse(board.session.contextMenu(JSON.stringify(item ?? null), JSON.stringify(options))) as MenuJson;
+      const items = withoutViews(model.items, unsupportedViews);
+      if (items.length > 0) setMenu({ menu: { ...model, items }, x: clientX, y: clientY, item });
+    };
+    el.addEventListener('tarvel:context-menu', onMenu);
+    return () => el.removeEventListener('tarvel:context-menu', onMenu);
+  }, [board]);
+  const closeMenu = useCallback(() => setMenu(null), []);
+
   useEffect(() => {
     const typing = (e: KeyboardEvent) =>
       e.target instanceof HTMLElement && (e.target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.target.tagName));
     const onKey = (e: KeyboardEvent) => {
       if (typing(e)) return;
       const k = e.key.toLowerCase();
-      if ((e.ctrlKey || e.metaKey) && k === 'z') {
+      const ctrl = e.ctrlKey || e.metaKey;
+      const picked = selectionStore.get();
+      const single = picked.length === 1 ? picked[0] : undefined;
+      const editing = modeStore.get().mode === 'edit';
+      if (ctrl && (k === 'c' || e.code === 'KeyC') && !e.shiftKey) {
+        if (single) clipboard.current = copyItem(single) ?? clipboard.current;
+      } else if (ctrl && (k === 'v' || e.code === 'KeyV') && editing) {
+        e.preventDefault();
+        paste(clipboard.current, picked.at(-1));
+      } else if (ctrl && (k === 'd' || e.code === 'KeyD') && editing) {
+        e.preventDefault();
+        if (single) paste(copyItem(single), single);
+      } else if ((e.key === 'Delete' || e.key === 'Backspace') && editing && picked.length > 0) {
+        e.preventDefault();
+        if (run('RemoveSelection', { items: picked }).ok) selection.clear();
+      } else if (e.key === 'Escape' && !e.defaultPrevented) {
+        selection.clear();
+      } else if (ctrl && k === 'z') {
         e.preventDefault();
         if (e.shiftKey) redo();
         else undo();
@@ -255,7 +370,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [undo, redo]);
+  }, [undo, redo, copyItem, paste, run]);
 
   const style = useMemo(() => themeStyle(core, theme), [core, theme]);
   // The calculation table, worked out by the core when it is opened.
@@ -341,7 +456,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           ⤓
         </button>
       </header>
-      <div className="stage" style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
+      <div className="stage" ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
@@ -377,6 +492,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           </button>
         )}
       </div>
+      {menu && <ContextMenu menu={menu.menu} x={menu.x} y={menu.y} onClose={closeMenu} onRun={(action) => editAction(action, menu.item)} />}
       {calculations && <CalculationsDialog calculations={calculations} onClose={closeCalculations} />}
       {!toast && <PlacedToast board={board} />}
       {toast && (
