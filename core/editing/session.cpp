@@ -190,7 +190,8 @@ Json Session::state() const {
           {"lastError", nullable(store_.lastError())},
           {"lastErrorSerial", store_.lastErrorSerial()},
           {"locked", store_.locked()},
-          {"lockedReason", nullable(store_.lockedReason())}};
+          {"lockedReason", nullable(store_.lockedReason())},
+          {"name", store_.document().meta.name}};
 }
 
 Json Session::documentJson() const { return documentToJson(store_.document()); }

@@ -373,3 +373,20 @@ test('the right-click menu: keys move and run its entries; copy and paste a brea
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('the project is renamed in the top bar: Enter keeps the new name, Escape the old one, undo takes it back', async () => {
+  const { page, context, problems } = await openBoard({ file: 'kettle.tarvel.json' });
+  const name = page.getByTestId('project-name');
+  await name.click();
+  await page.keyboard.type('Kitchen board');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[data-testid="project-name"]')?.textContent === 'Kitchen board');
+  await name.click();
+  await page.keyboard.type('Something else');
+  await page.keyboard.press('Escape');
+  assert.equal(await name.textContent(), 'Kitchen board');
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction(() => document.querySelector('[data-testid="project-name"]')?.textContent === 'Kettle');
+  assert.deepEqual(problems, []);
+  await context.close();
+});

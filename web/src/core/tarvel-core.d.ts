@@ -331,6 +331,8 @@ export interface SessionStateJson {
   lastErrorSerial: number;
   locked: boolean;
   lockedReason: string | null;
+  /** The project's name. */
+  name: string;
 }
 
 export type CatalogLanguage = "uk" | "en" | "de" | "pl";

@@ -153,7 +153,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     [compact, paletteFolded, paletteWidth, liveSide],
   );
   const engine = useRef<EngineConnection | null>(null);
-  const name = useMemo(() => (JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name, [board]);
+  // The project's name follows the document (a rename, its undo) through the session's state.
+  const name = state?.name ?? '';
 
   const readState = useCallback(() => setState(JSON.parse(board.session.state()) as SessionStateJson), [board]);
 
@@ -390,7 +391,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   // The project as its file, named after the project; a failure of the host's save is shown.
   const saveProjectFile = useCallback(() => {
     const text = board.session.documentText();
-    const fileName = core.module.documentFileName((JSON.parse(board.session.document()) as { meta: { name: string } }).meta.name);
+    const fileName = core.module.documentFileName((JSON.parse(board.session.state()) as SessionStateJson).name);
     saveFile(fileName, text, 'application/json').catch((error: unknown) => showRefusal(error instanceof Error ? error.message : String(error)));
   }, [board, core, showRefusal]);
 
@@ -400,9 +401,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         <button type="button" className="link" onClick={onClose} title={t('app.topBar.openFile')}>
           ←
         </button>
-        <h1 className="project-name" title={name}>
-          {name}
-        </h1>
+        <ProjectName name={name} editable={mode === 'edit'} onRename={(next) => run('RenameProject', { name: next })} />
         <div className="segmented" role="group">
           <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={() => setMode('edit')}>
             {t('app.topBar.edit')}
@@ -501,6 +500,54 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         </div>
       )}
     </div>
+  );
+}
+
+/**
+ * The project's name; in edit mode a click turns it into a field of at most 120 characters. Enter
+ * or leaving the field renames it when the name changed and is not blank; Escape keeps the old one.
+ */
+function ProjectName({ name, editable, onRename }: { name: string; editable: boolean; onRename(name: string): void }) {
+  const [editing, setEditing] = useState(false);
+  const cancelled = useRef(false);
+  if (!editing || !editable) {
+    return (
+      <h1
+        className={`project-name${editable ? ' editable' : ''}`}
+        title={name}
+        data-testid="project-name"
+        onClick={() => {
+          if (!editable) return;
+          cancelled.current = false;
+          setEditing(true);
+        }}
+      >
+        {name}
+      </h1>
+    );
+  }
+  const commit = (value: string) => {
+    setEditing(false);
+    const next = value.trim();
+    if (!cancelled.current && next !== '' && next !== name) onRename(next);
+  };
+  return (
+    <input
+      className="project-name-field"
+      data-testid="project-name-field"
+      defaultValue={name}
+      maxLength={120}
+      autoFocus
+      onFocus={(e) => e.currentTarget.select()}
+      onBlur={(e) => commit(e.currentTarget.value)}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') e.currentTarget.blur();
+        if (e.key === 'Escape') {
+          cancelled.current = true;
+          e.currentTarget.blur();
+        }
+      }}
+    />
   );
 }
 
