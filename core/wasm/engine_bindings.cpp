@@ -10,11 +10,13 @@
 #include "canvas/live_action.h"
 #include "engine/engine_endpoint.h"
 #include "engine/simulation.h"
+#include "engine/snapshot.h"
 #include "json/json.h"
 #include "views/design_check.h"
 #include "views/live_panel.h"
 #include "views/live_journal.h"
 #include "views/live_names.h"
+#include "views/live_probes.h"
 #include "views/no_supply.h"
 #include "wasm/page_messages.h"
 
@@ -56,6 +58,31 @@ class Engine {
     }
     answers += ']';
     return answers;
+  }
+
+  // The probes the page set ([{target, kind}], at most four: a fifth drops the oldest). Each keeps
+  // the time it was set and the energy it counted; the cards come with every panel answer, and at
+  // once here so a paused engine shows them too.
+  std::string setProbes(const std::string& probesJson) {
+    const tarvel::JsonParseResult parsed = tarvel::parseJson(probesJson);
+    const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
+    const double now = sim ? sim->snapshot().timeS : 0;
+    tarvel::Json kept = tarvel::Json::array();
+    if (parsed.ok && parsed.value.is_array()) {
+      for (const tarvel::Json& wanted : parsed.value) {
+        tarvel::Json found;
+        for (const tarvel::Json& p : probes_) {
+          if (p.value("target", std::string()) == wanted.value("target", std::string()) &&
+              p.value("kind", std::string()) == wanted.value("kind", std::string())) {
+            found = p;
+          }
+        }
+        if (found.is_object()) kept.push_back(std::move(found));
+        else kept = tarvel::views::addProbe(kept, wanted, now);
+      }
+    }
+    probes_ = std::move(kept);
+    return withLooks("[]", true);
   }
 
   // Why switched-on appliances have no supply, per circuit, as codes for the page to word
@@ -115,6 +142,19 @@ class Engine {
     tarvel::Json entries = tarvel::views::journalJson(tarvel::Json(sim->snapshot().events), *names_);
     for (tarvel::Json& entry : entries) entry["clock"] = tarvel::views::liveClockText(entry.value("timeS", 0.0));
     panel["entries"] = std::move(entries);
+    if (!probes_.empty()) {
+      // The probes read the snapshot as the page would see it.
+      const tarvel::JsonParseResult snapshot = tarvel::parseJson(tarvel::engine::writeSnapshot(sim->snapshot()));
+      tarvel::Json cards = tarvel::Json::array();
+      for (tarvel::Json& probe : probes_) {
+        if (!snapshot.ok) break;
+        probe = tarvel::views::advanceProbe(probe, sim->document(), snapshot.value);
+        cards.push_back(tarvel::views::probeCard(probe, sim->document(), snapshot.value, *names_));
+      }
+      panel["probes"] = std::move(cards);
+    } else {
+      panel["probes"] = tarvel::Json::array();
+    }
     // The top bar's findings, worded again only when the snapshot's diagnostics changed.
     const auto& diagnostics = sim->snapshot().diagnosticsJson;
     if (!checkedDiagnostics_ || diagnostics != checkedDiagnostics_) {
@@ -138,6 +178,7 @@ class Engine {
   const tarvel::engine::Simulation* lookedAt_ = nullptr;
   std::shared_ptr<const std::string> checkedDiagnostics_;
   std::unique_ptr<tarvel::views::LiveNames> names_;
+  tarvel::Json probes_ = tarvel::Json::array();
   std::map<std::string, tarvel::canvas::LineWarning, std::less<>> lineWarnings_;
   static constexpr const char* kWarningSign = "⚠ ";
 };
@@ -152,6 +193,7 @@ EMSCRIPTEN_BINDINGS(tarvel_engine) {
       .function("timerRunning", &Engine::timerRunning)
       .function("dispose", &Engine::dispose)
       .function("setLooks", &Engine::setLooks)
+      .function("setProbes", &Engine::setProbes)
       .function("click", &Engine::click)
       .function("noSupply", &Engine::noSupply);
 }

@@ -83,8 +83,22 @@ test('Live: clock and speeds, grid voltage, a short that trips the breaker, a le
   await panel.getByTestId('leaking').waitFor();
   assert.match(await panel.getByTestId('leaking').textContent(), /Kettle · 30 mA/);
 
+  // The probe tool measures the kettle and its breaker; a card's × removes it.
+  await page.keyboard.press('p');
+  await page.getByTestId('probe-panel').waitFor();
+  await page.locator('[data-group="line:l1"] [data-appliance-id]').first().click();
+  const card = page.getByTestId('probe-card').first();
+  await card.waitFor();
+  assert.match(await card.locator('strong').textContent(), /Kettle/);
+  await page.waitForFunction(() => /^2[0-9]{2}/.test(document.querySelector('[data-testid="probe-card"] [data-reading="v"]')?.textContent ?? ''));
+  await page.locator('[data-group="device:qf1"]').click();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="probe-card"]').length === 2);
+  assert.match(await page.getByTestId('probe-card').nth(1).locator('strong').textContent(), /^QF1$/);
+
   await page.getByTestId('theme').click();
   await page.screenshot({ path: join(screenshotDir, 'live-panel-dark.png') });
+  await page.getByTestId('probe-card').nth(1).getByRole('button').click();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="probe-card"]').length === 1);
   await page.getByTestId('theme').click();
 
   // Leaving Live takes the panel away.

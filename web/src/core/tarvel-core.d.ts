@@ -200,6 +200,17 @@ export interface LivePanelJson {
   surgeTargets: { id: string; name: string }[];
 }
 
+/** What a probe reads: V, A, W and kWh as texts ("—" where its kind has none), an earth note, the time it counts from. */
+export interface ProbeCardJson {
+  target: string;
+  kind: string;
+  name: string;
+  kindText: string;
+  texts: { v: string; a: string; w: string; kwh: string };
+  note: { text: string; level: string } | null;
+  since: string;
+}
+
 /** The side panel's readings of one snapshot, posted by the engine worker after its looks. */
 export interface LivePanelReadingsJson {
   timeS: number;
@@ -213,6 +224,8 @@ export interface LivePanelReadingsJson {
   cloudPercent: number | null;
   /** The snapshot's findings, worded as the design check words them; only when they changed. */
   check?: DesignCheckJson;
+  /** The probes' cards, in the order they were set. */
+  probes: ProbeCardJson[];
   /** The journal's entries of the snapshot's events, in event order. */
   entries: { level: 'info' | 'warning' | 'error'; timeS: number; clock: string; target: string; title: string; detail: string }[];
 }
@@ -437,6 +450,8 @@ export interface EngineInstance {
   setLooks(on: boolean, wireStyle: string): string;
   /** A click on the board in Live ({kind, id, testButton?}): the answers of its dispatches, then {type: "startState", map, id, value}. */
   click(clickJson: string): string;
+  /** The probes to read ([{target, kind}] as JSON); answers the current looks and panel at once. */
+  setProbes(probesJson: string): string;
   /** Why switched-on appliances have no supply, per circuit, as codes: NoSupplyCodesJson as JSON ("{}" while nothing runs). */
   noSupply(): string;
   delete(): void;

@@ -8,6 +8,7 @@ import { BoardCore } from '../canvas/board_core';
 import {
   modeStore,
   placedStore,
+  probesStore,
   requestFit,
   selection,
   selectionStore,
@@ -26,6 +27,7 @@ import { CalculationsDialog } from './CalculationsDialog';
 import { ContextMenu, type MenuAction, type MenuItemJson, type MenuJson } from './ContextMenu';
 import { CanvasToolbar, tools } from './CanvasToolbar';
 import { LivePanel } from './live/LivePanel';
+import { ProbePanel } from './live/ProbePanel';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { Simulation, speeds } from './simulation';
 
@@ -224,12 +226,28 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       if (r.ok) showNote(t('app.topBar.saveStatesDone'));
     });
     const stopLooks = client.onLooks((looks) => board.applyLooks(looks));
+    // The probes picked on the board go to the engine; a fifth drops the oldest there, and the
+    // board's list follows what the engine keeps.
+    const stopProbes = probesStore.subscribe(() =>
+      simulation.setProbes(probesStore.get().map((p) => ({ target: p.id, kind: p.kind }))),
+    );
+    const stopKept = client.onPanel((readings) => {
+      // Only an answer that already holds the newest probe speaks for the list (an older one may
+      // still be on its way).
+      const kept = readings.probes ?? [];
+      const newest = probesStore.get().at(-1);
+      const current = newest && kept.some((c) => c.target === newest.id && c.kind === newest.kind);
+      if (current && kept.length < probesStore.get().length) probesStore.set(kept.map((c) => ({ id: c.target, kind: c.kind })));
+    });
     client.setLooks(true, wireStyle, currentLocale());
     simulation.start(client, JSON.parse(board.session.document()), { solar: model.solar.length > 0 });
     return () => {
       stopLooks();
+      stopProbes();
+      stopKept();
       stopStates();
       simulation.stop();
+      probesStore.set([]);
       client.dispose();
       engine.current = null;
       board.clearLooks();
@@ -478,6 +496,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           </>
         )}
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
+        {mode === 'live' && <Probes simulation={simulation} />}
         {!compact && paletteFolded && (
           <button
             type="button"
@@ -589,6 +608,15 @@ function LiveClock({ simulation, compact }: { simulation: Simulation; compact: b
       )}
     </span>
   );
+}
+
+/** The probe cards while the probe tool is on or any probe is set. */
+function Probes({ simulation }: { simulation: Simulation }) {
+  const { readings } = useStore(simulation.store);
+  const { tool } = useStore(modeStore);
+  const cards = readings?.probes ?? [];
+  if (cards.length === 0 && tool !== 'probe') return null;
+  return <ProbePanel cards={cards} />;
 }
 
 /** In Live the top bar counts the latest snapshot's findings. */

@@ -68,6 +68,11 @@ export class Simulation {
   }
 
   /** Leaves the engine to its owner; the readings and the journal go with it. */
+  /** The probes to read after every snapshot. */
+  setProbes(probes: { target: string; kind: string }[]): void {
+    this.client?.setProbes(probes);
+  }
+
   stop(): void {
     this.stopPanel?.();
     this.stopPanel = null;

@@ -29,6 +29,8 @@ export interface EngineConnection {
   /** A click on the board in Live; what it switches may come back as a start state to remember. */
   click(click: LiveClick): void;
   onStartState(listener: StartStateListener): () => void;
+  /** The probes to read after every snapshot; their cards come with the panel's readings. */
+  setProbes(probes: { target: string; kind: string }[]): void;
   /** Adds a listener for the side panel's readings, posted after each snapshot's looks. */
   onPanel(listener: PanelListener): () => void;
   dispose(): void;
@@ -101,6 +103,9 @@ abstract class ListeningClient implements EngineConnection {
   }
   click(click: LiveClick): void {
     this.send({ type: 'click', click });
+  }
+  setProbes(probes: { target: string; kind: string }[]): void {
+    this.send({ type: 'probes', probes });
   }
   onStartState(listener: StartStateListener): () => void {
     this.startStateListeners.add(listener);

@@ -29,6 +29,8 @@ export type EngineRequest =
   | { type: 'looks'; on: boolean; wireStyle: string; locale: string; snapshots?: boolean }
   /** A click on the board in Live: the engine turns it into its commands where the snapshot lives. */
   | { type: 'click'; click: LiveClick }
+  /** The probes to read after every snapshot ([{target, kind}], at most four). */
+  | { type: 'probes'; probes: { target: string; kind: string }[] }
   | { type: 'dispatch'; command: EngineCommand }
   | { type: 'play'; speed: number }
   | { type: 'pause' };
