@@ -37,7 +37,7 @@ MessageSource readerMessageSource(const i18n::Messages& messages, const std::str
 bool readProjectFile(const std::string& path, const MessageSource& messages, Document& out, std::ostream& err);
 
 // A command's project in its language: the catalogues of --lang and --locales, then the file named
-// by the one positional argument. Null after saying why on err, with the exit code in `exitCode`
+// by the first positional argument. Null after saying why on err, with the exit code in `exitCode`
 // (2 for the language, 1 for the file).
 std::shared_ptr<const Document> openCommandProject(const ParsedArgs& args, i18n::Messages& messages, std::ostream& err,
                                                    int& exitCode);

@@ -24,13 +24,12 @@ int runCopy(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     err << "Usage: tarvel copy FILE device|appliance|fixture ID [--lang uk|en|de|pl] [--locales DIR]\n";
     return 2;
   }
-  std::string lang;
   i18n::Messages messages;
-  if (!loadCommandMessages(args, lang, messages, err)) return 2;
-  Document document;
-  if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), document, err)) return 1;
+  int code = 0;
+  const auto document = openCommandProject(args, messages, err, code);
+  if (!document) return code;
 
-  const auto entry = editing::clipboardEntry(document, {args.positional[2], args.positional[1]});
+  const auto entry = editing::clipboardEntry(*document, {args.positional[2], args.positional[1]});
   if (!entry) {
     err << editing::CommandTexts(messages).t("clipboard.notCopyable").text << '\n';
     return 1;

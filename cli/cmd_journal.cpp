@@ -43,11 +43,11 @@ int runJournal(const std::vector<std::string>& argv, std::ostream& out, std::ost
     err << "Usage: tarvel journal FILE EVENTS.json [--lang uk|en|de|pl] [--json] [--locales DIR]\n";
     return 2;
   }
-  std::string lang;
   i18n::Messages messages;
-  if (!loadCommandMessages(args, lang, messages, err)) return 2;
-  Document document;
-  if (!readProjectFile(args.positional[0], readerMessageSource(messages, lang), document, err)) return 1;
+  int code = 0;
+  const auto opened = openCommandProject(args, messages, err, code);
+  if (!opened) return code;
+  const Document& document = *opened;
 
   // Events files are what the tool itself writes: bounded like a project file.
   const std::string& eventsPath = args.positional[1];

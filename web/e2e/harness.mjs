@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
@@ -137,3 +138,21 @@ export async function openFixture(page, service, file = 'two-rails.tarvel.json')
   await page.getByTestId('board-page').waitFor();
   await page.locator('[data-group^="device:"]').first().waitFor();
 }
+
+/**
+ * Starts the service and Chromium before a file's tests and stops them after; the answer's
+ * `service` and `chrome` are there once the tests run.
+ */
+export function serviceAndBrowser() {
+  const env = { service: null, chrome: null };
+  before(async () => {
+    env.service = await startService();
+    env.chrome = await launchBrowser();
+  });
+  after(async () => {
+    await env.chrome?.close();
+    await env.service?.stop();
+  });
+  return env;
+}
+

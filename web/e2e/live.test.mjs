@@ -3,28 +3,17 @@
 // Screenshots of the side panel land in web/e2e/screenshots/.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, newBoardPage, openFixture, screenshotDir, startService } from './harness.mjs';
+import { newBoardPage, openFixture, screenshotDir, serviceAndBrowser } from './harness.mjs';
 
-let service;
-let chrome;
-
-before(async () => {
-  service = await startService();
-  chrome = await launchBrowser();
-});
-
-after(async () => {
-  await chrome?.close();
-  await service?.stop();
-});
+const env = serviceAndBrowser();
 
 const clock = (page) => page.getByTestId('clock').textContent();
 
 test('Live: clock and speeds, grid voltage, a short that trips the breaker, a leak', async () => {
-  const { page, context, problems } = await newBoardPage(chrome);
-  await openFixture(page, service, 'kettle.tarvel.json');
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'kettle.tarvel.json');
   await page.getByTestId('mode-live').click();
   const panel = page.getByTestId('live-panel');
   await panel.waitFor();
@@ -109,8 +98,8 @@ test('Live: clock and speeds, grid voltage, a short that trips the breaker, a le
 });
 
 test('the calculation table opens from the design check: a long thin cable does not disconnect in time', async () => {
-  const { page, context, problems } = await newBoardPage(chrome);
-  await openFixture(page, service, 'kettle-long-cable.tarvel.json');
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'kettle-long-cable.tarvel.json');
   await page.getByTestId('design-check').click();
   const popover = page.getByTestId('check-popover');
   await popover.waitFor();
