@@ -14,6 +14,7 @@
 #include "json/json.h"
 #include "views/design_check.h"
 #include "views/live_panel.h"
+#include "views/live_deck.h"
 #include "views/live_journal.h"
 #include "views/live_names.h"
 #include "views/live_probes.h"
@@ -85,6 +86,12 @@ class Engine {
     return withLooks("[]", true);
   }
 
+  // Whether the panel answers carry the remote's chips (the compact layout shows them).
+  std::string setDeck(bool on) {
+    deckOn_ = on;
+    return withLooks("[]", true);
+  }
+
   // Why switched-on appliances have no supply, per circuit, as codes for the page to word
   // ({lineId: {appliance, reasons}}); {} while nothing runs.
   std::string noSupply() {
@@ -142,9 +149,11 @@ class Engine {
     tarvel::Json entries = tarvel::views::journalJson(tarvel::Json(sim->snapshot().events), *names_);
     for (tarvel::Json& entry : entries) entry["clock"] = tarvel::views::liveClockText(entry.value("timeS", 0.0));
     panel["entries"] = std::move(entries);
+    // The probes and the remote read the snapshot as the page would see it.
+    tarvel::JsonParseResult snapshot;
+    if (!probes_.empty() || deckOn_) snapshot = tarvel::parseJson(tarvel::engine::writeSnapshot(sim->snapshot()));
+    if (deckOn_ && snapshot.ok) panel["deck"] = tarvel::views::liveDeck(sim->document(), snapshot.value, *names_);
     if (!probes_.empty()) {
-      // The probes read the snapshot as the page would see it.
-      const tarvel::JsonParseResult snapshot = tarvel::parseJson(tarvel::engine::writeSnapshot(sim->snapshot()));
       tarvel::Json cards = tarvel::Json::array();
       for (tarvel::Json& probe : probes_) {
         if (!snapshot.ok) break;
@@ -179,6 +188,7 @@ class Engine {
   std::shared_ptr<const std::string> checkedDiagnostics_;
   std::unique_ptr<tarvel::views::LiveNames> names_;
   tarvel::Json probes_ = tarvel::Json::array();
+  bool deckOn_ = false;
   std::map<std::string, tarvel::canvas::LineWarning, std::less<>> lineWarnings_;
   static constexpr const char* kWarningSign = "⚠ ";
 };
@@ -194,6 +204,7 @@ EMSCRIPTEN_BINDINGS(tarvel_engine) {
       .function("dispose", &Engine::dispose)
       .function("setLooks", &Engine::setLooks)
       .function("setProbes", &Engine::setProbes)
+      .function("setDeck", &Engine::setDeck)
       .function("click", &Engine::click)
       .function("noSupply", &Engine::noSupply);
 }

@@ -123,3 +123,26 @@ test('the calculation table opens from the design check: a long thin cable does 
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('in a narrow window Live shows the remote: a press switches the breaker off and its chip says so', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome, { width: 390, height: 800, touch: true });
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.getByTestId('mode-live').tap();
+  const deck = page.getByTestId('live-deck');
+  await deck.waitFor();
+  const chip = deck.getByTestId('chip-qf1');
+  await chip.waitFor();
+  assert.match(await chip.textContent(), /^QF1/);
+  const wire = (id, cls) =>
+    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  await wire('w3', 'live');
+  await chip.tap();
+  await wire('w3', 'dead');
+  await page.waitForFunction(() => /Off/.test(document.querySelector('[data-testid="chip-qf1"]')?.textContent ?? ''));
+  await page.screenshot({ path: join(screenshotDir, 'live-deck-compact-light.png') });
+  // The deck's edit button goes back to editing.
+  await deck.getByRole('button', { name: 'Back to editing' }).tap();
+  await deck.waitFor({ state: 'detached' });
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -200,6 +200,22 @@ export interface LivePanelJson {
   surgeTargets: { id: string; name: string }[];
 }
 
+/** The compact layout's remote: a section per kind, a chip per breaker, appliance, source or circuit. */
+export interface LiveDeckJson {
+  sections: {
+    id: 'breakers' | 'appliances' | 'power' | 'fault';
+    title: string;
+    chips: {
+      id: string;
+      title: string;
+      sub: string;
+      status: string;
+      tone: 'danger' | 'muted' | 'live' | 'neutral';
+      press: { click?: { kind: string; id: string }; command?: { type: string; target?: string; value?: unknown } };
+    }[];
+  }[];
+}
+
 /** What a probe reads: V, A, W and kWh as texts ("—" where its kind has none), an earth note, the time it counts from. */
 export interface ProbeCardJson {
   target: string;
@@ -224,6 +240,8 @@ export interface LivePanelReadingsJson {
   cloudPercent: number | null;
   /** The snapshot's findings, worded as the design check words them; only when they changed. */
   check?: DesignCheckJson;
+  /** The remote's sections of chips, while the deck is on. */
+  deck?: LiveDeckJson;
   /** The probes' cards, in the order they were set. */
   probes: ProbeCardJson[];
   /** The journal's entries of the snapshot's events, in event order. */
@@ -450,6 +468,8 @@ export interface EngineInstance {
   setLooks(on: boolean, wireStyle: string): string;
   /** A click on the board in Live ({kind, id, testButton?}): the answers of its dispatches, then {type: "startState", map, id, value}. */
   click(clickJson: string): string;
+  /** Whether panel answers carry the remote's chips; answers the current looks and panel at once. */
+  setDeck(on: boolean): string;
   /** The probes to read ([{target, kind}] as JSON); answers the current looks and panel at once. */
   setProbes(probesJson: string): string;
   /** Why switched-on appliances have no supply, per circuit, as codes: NoSupplyCodesJson as JSON ("{}" while nothing runs). */

@@ -26,6 +26,7 @@ import { saveFile } from '../shell/save_file';
 import { CalculationsDialog } from './CalculationsDialog';
 import { ContextMenu, type MenuAction, type MenuItemJson, type MenuJson } from './ContextMenu';
 import { CanvasToolbar, tools } from './CanvasToolbar';
+import { LiveDeck } from './live/LiveDeck';
 import { LivePanel } from './live/LivePanel';
 import { ProbePanel } from './live/ProbePanel';
 import { CatalogPalette } from './palette/CatalogPalette';
@@ -497,6 +498,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         )}
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
         {mode === 'live' && <Probes simulation={simulation} />}
+        {mode === 'live' && compact && <LiveDeck simulation={simulation} onClick={(click) => engine.current?.click(click)} />}
         {!compact && paletteFolded && (
           <button
             type="button"

@@ -52,6 +52,8 @@ export class Simulation {
   private solar = false;
   private nextEntryId = 1;
   private stopPanel: (() => void) | null = null;
+  /** The remote shows: kept across starts, as the deck may mount before the engine. */
+  private deck = false;
 
   /** Runs `document` on `client` from time 0 at the current speed, with a clear journal. */
   start(client: EngineConnection, document: unknown, options: { solar: boolean }): void {
@@ -63,11 +65,18 @@ export class Simulation {
       this.addEntries(readings.entries ?? []);
     });
     this.load(document, 0);
+    if (this.deck) client.setDeck(true);
     client.play(this.store.get().speed);
     this.store.set((s) => ({ ...s, running: true }));
   }
 
   /** Leaves the engine to its owner; the readings and the journal go with it. */
+  /** Whether the readings carry the remote's chips. */
+  setDeck(on: boolean): void {
+    this.deck = on;
+    this.client?.setDeck(on);
+  }
+
   /** The probes to read after every snapshot. */
   setProbes(probes: { target: string; kind: string }[]): void {
     this.client?.setProbes(probes);

@@ -29,6 +29,8 @@ export interface EngineConnection {
   /** A click on the board in Live; what it switches may come back as a start state to remember. */
   click(click: LiveClick): void;
   onStartState(listener: StartStateListener): () => void;
+  /** Whether the panel's readings carry the remote's chips (the compact layout's deck). */
+  setDeck(on: boolean): void;
   /** The probes to read after every snapshot; their cards come with the panel's readings. */
   setProbes(probes: { target: string; kind: string }[]): void;
   /** Adds a listener for the side panel's readings, posted after each snapshot's looks. */
@@ -106,6 +108,9 @@ abstract class ListeningClient implements EngineConnection {
   }
   setProbes(probes: { target: string; kind: string }[]): void {
     this.send({ type: 'probes', probes });
+  }
+  setDeck(on: boolean): void {
+    this.send({ type: 'deck', on });
   }
   onStartState(listener: StartStateListener): () => void {
     this.startStateListeners.add(listener);

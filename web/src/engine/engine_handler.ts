@@ -69,6 +69,10 @@ export function createEngineHandler(
           deliver(engine.click(JSON.stringify(click)));
           return;
         }
+        if (message.type === 'deck') {
+          deliver(engine.setDeck((message as Extract<EngineRequest, { type: 'deck' }>).on));
+          return;
+        }
         if (message.type === 'probes') {
           deliver(engine.setProbes(JSON.stringify((message as Extract<EngineRequest, { type: 'probes' }>).probes)));
           return;

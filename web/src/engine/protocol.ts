@@ -29,6 +29,8 @@ export type EngineRequest =
   | { type: 'looks'; on: boolean; wireStyle: string; locale: string; snapshots?: boolean }
   /** A click on the board in Live: the engine turns it into its commands where the snapshot lives. */
   | { type: 'click'; click: LiveClick }
+  /** Whether the panel's readings carry the remote's chips. */
+  | { type: 'deck'; on: boolean }
   /** The probes to read after every snapshot ([{target, kind}], at most four). */
   | { type: 'probes'; probes: { target: string; kind: string }[] }
   | { type: 'dispatch'; command: EngineCommand }
