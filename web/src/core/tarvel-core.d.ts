@@ -200,32 +200,7 @@ export interface LivePanelJson {
   surgeTargets: { id: string; name: string }[];
 }
 
-/** The compact layout's remote: a section per kind, a chip per breaker, appliance, source or circuit. */
-export interface LiveDeckJson {
-  sections: {
-    id: 'breakers' | 'appliances' | 'power' | 'fault';
-    title: string;
-    chips: {
-      id: string;
-      title: string;
-      sub: string;
-      status: string;
-      tone: 'danger' | 'muted' | 'live' | 'neutral';
-      press: { click?: { kind: string; id: string }; command?: { type: string; target?: string; value?: unknown } };
-    }[];
-  }[];
-}
 
-/** What a probe reads: V, A, W and kWh as texts ("—" where its kind has none), an earth note, the time it counts from. */
-export interface ProbeCardJson {
-  target: string;
-  kind: string;
-  name: string;
-  kindText: string;
-  texts: { v: string; a: string; w: string; kwh: string };
-  note: { text: string; level: string } | null;
-  since: string;
-}
 
 /** The side panel's readings of one snapshot, posted by the engine worker after its looks. */
 export interface LivePanelReadingsJson {
@@ -241,11 +216,11 @@ export interface LivePanelReadingsJson {
   /** The snapshot's findings, worded as the design check words them; only when they changed. */
   check?: DesignCheckJson;
   /** The remote's sections of chips, while the deck is on. */
-  deck?: LiveDeckJson;
+  deck?: DeckJson;
   /** The probes' cards, in the order they were set. */
   probes: ProbeCardJson[];
   /** The journal's entries of the snapshot's events, in event order. */
-  entries: { level: 'info' | 'warning' | 'error'; timeS: number; clock: string; target: string; title: string; detail: string }[];
+  entries: (JournalEntryJson & { clock: string })[];
 }
 /** One figure of the calculation with what it was worked out from (shown on hover). */
 export type CalculationValueJson = {

@@ -3,7 +3,7 @@
 // board does, or sends the chip's engine command. The latest warning or error of the journal
 // since the remote opened shows above the chips.
 import { useEffect, useState } from 'react';
-import type { LiveDeckJson } from 'tarvel-core';
+import type { DeckJson } from 'tarvel-core';
 
 import { setMode } from '../../canvas/canvas_state';
 import { useStore } from '../../canvas/store';
@@ -26,7 +26,7 @@ export function LiveDeck({ simulation, onClick }: Props) {
     simulation.setDeck(true);
     return () => simulation.setDeck(false);
   }, [simulation]);
-  const deck: LiveDeckJson | undefined = readings?.deck;
+  const deck: DeckJson | undefined = readings?.deck;
 
   if (collapsed) {
     return (
@@ -61,8 +61,9 @@ export function LiveDeck({ simulation, onClick }: Props) {
                   className={`deck-chip deck-${chip.tone}`}
                   data-testid={`chip-${chip.id}`}
                   onClick={() => {
-                    if (chip.press.click) onClick({ kind: chip.press.click.kind, id: chip.press.click.id });
-                    else if (chip.press.command) simulation.dispatch(chip.press.command);
+                    const press = chip.press;
+                    if ('click' in press) onClick({ kind: press.click.kind, id: press.click.id });
+                    else simulation.dispatch(press.command);
                   }}
                 >
                   <span className="deck-chip-title">{chip.title}</span>
