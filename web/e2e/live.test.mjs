@@ -146,3 +146,29 @@ test('in a narrow window Live shows the remote: a press switches the breaker off
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('the scenario timeline: a scenario is chosen, its mark seeks to the event, and the breaker is off there', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.getByTestId('mode-live').click();
+  await page.getByTestId('timeline-toggle').click();
+  const timeline = page.getByTestId('timeline');
+  await timeline.waitFor();
+  await timeline.getByTestId('timeline-scenario').selectOption({ label: 'Breaker off' });
+  const mark = timeline.getByTestId('timeline-mark');
+  await mark.waitFor();
+  assert.match(await timeline.getByTestId('timeline-status').textContent(), /QF1/);
+  const wire = (id, cls) =>
+    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  await wire('w3', 'live');
+  await mark.click();
+  await wire('w3', 'dead');
+  await page.waitForFunction(() => /^30:0/.test(document.querySelector('[data-testid="clock"]')?.textContent ?? ''));
+  await page.waitForFunction(() => document.querySelector('[data-testid="timeline-mark"]')?.classList.contains('passed'));
+  await page.screenshot({ path: join(screenshotDir, 'live-timeline-light.png') });
+  // Free play again: the board starts over with the breaker on.
+  await timeline.getByTestId('timeline-scenario').selectOption({ label: 'Free play' });
+  await wire('w3', 'live');
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -29,6 +29,7 @@ import { CanvasToolbar, tools } from './CanvasToolbar';
 import { LiveDeck } from './live/LiveDeck';
 import { LivePanel } from './live/LivePanel';
 import { ProbePanel } from './live/ProbePanel';
+import { ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { Simulation, speeds } from './simulation';
 
@@ -65,6 +66,7 @@ function themeStyle(core: Core, theme: Theme): Record<string, string> {
 }
 
 const paletteFoldedKey = 'tarvel.palette.folded';
+const timelineKey = 'tarvel:timeline';
 /** Menu entries the page cannot run yet (the inspector, own blocks, the colour picker) are left out. */
 const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour', 'toggleRight']);
 
@@ -139,6 +141,12 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     writePreference(paletteFoldedKey, String(folded));
   }, []);
   const paletteWidth = usePaletteWidth();
+  // The scenario timeline in Live, open or not as the person left it.
+  const [timelineOpen, setTimelineOpen] = useState(() => readPreference(timelineKey) === 'true');
+  const toggleTimeline = useCallback((open: boolean) => {
+    setTimelineOpen(open);
+    writePreference(timelineKey, String(open));
+  }, []);
   // The components sheet of a narrow window; a change of mode closes it.
   const [sheetOpen, setSheetOpen] = useState(false);
   useEffect(() => setSheetOpen(false), [mode]);
@@ -448,6 +456,20 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           ↷
         </button>
         {mode === 'live' && <LiveClock simulation={simulation} compact={compact} />}
+        {mode === 'live' && (
+          <button
+            type="button"
+            data-testid="timeline-toggle"
+            aria-pressed={timelineOpen}
+            title={t(timelineOpen ? 'app.topBar.timelineHide' : 'app.topBar.timeline')}
+            aria-label={t(timelineOpen ? 'app.topBar.timelineHide' : 'app.topBar.timeline')}
+            onClick={() => toggleTimeline(!timelineOpen)}
+          >
+            <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" aria-hidden="true">
+              <path d="M3 12h18M7 8v8M12 10v4M17 6v12" />
+            </svg>
+          </button>
+        )}
         {mode === 'live' ? (
           <LiveCheck simulation={simulation} onCalculations={openCalculations} />
         ) : (
@@ -498,6 +520,9 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         )}
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
         {mode === 'live' && <Probes simulation={simulation} />}
+        {mode === 'live' && timelineOpen && (
+          <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} />
+        )}
         {mode === 'live' && compact && <LiveDeck simulation={simulation} onClick={(click) => engine.current?.click(click)} />}
         {!compact && paletteFolded && (
           <button

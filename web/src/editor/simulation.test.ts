@@ -61,6 +61,14 @@ describe('Simulation', () => {
     expect(sent[1]).toEqual({ type: 'dispatch', command: { type: 'solar.time', value: noonS + 90 } });
     expect(sim.store.get().log).toEqual([]);
     expect(sim.store.get().generation).toBe(2);
+    // A scenario plays from its start; a seek plays it again up to the time, to a tenth of a second.
+    sent.length = 0;
+    sim.selectScenario('sc1');
+    sim.seek(12.345);
+    expect(sent.filter((m) => m.type === 'load').map((m) => (m as { options: unknown }).options)).toEqual([
+      { scenarioId: 'sc1' },
+      { scenarioId: 'sc1', atS: 12.3 },
+    ]);
   });
 
   it('keeps the newest entries first and never more than the limit', () => {

@@ -36,6 +36,8 @@ export interface SimulationState {
   log: JournalEntry[];
   /** Counts loads: a restart gives the panel's stored values back to the board. */
   generation: number;
+  /** The scenario being played, or null for free play. */
+  scenarioId: string | null;
 }
 
 export class Simulation {
@@ -46,6 +48,7 @@ export class Simulation {
     check: null,
     log: [],
     generation: 0,
+    scenarioId: null,
   });
   private client: EngineConnection | null = null;
   private document: unknown = null;
@@ -96,6 +99,17 @@ export class Simulation {
     if (this.store.get().running) this.client.play(this.store.get().speed);
   }
 
+  /** Plays a scenario (null: free play) from the start. */
+  selectScenario(id: string | null): void {
+    this.store.set((s) => ({ ...s, scenarioId: id }));
+    this.restart(0);
+  }
+
+  /** Goes to `t` seconds of the scenario: the engine plays it again from the start up to there. */
+  seek(t: number): void {
+    this.restart(Math.max(0, Math.round(t * 10) / 10));
+  }
+
   dispatch(command: EngineCommand): void {
     this.client?.dispatch(command);
   }
@@ -127,7 +141,8 @@ export class Simulation {
   private load(document: unknown, atS: number): void {
     if (!this.client) return;
     this.document = document;
-    this.client.load(document, atS > 0 ? { atS } : {});
+    const scenarioId = this.store.get().scenarioId;
+    this.client.load(document, { ...(scenarioId ? { scenarioId } : {}), ...(atS > 0 ? { atS } : {}) });
     // The sun stands where the clock says: noon at the start, later after a seek.
     if (this.solar) this.client.dispatch({ type: 'solar.time', value: noonS + atS });
     this.store.set((s) => ({ ...s, readings: null, log: [], generation: s.generation + 1 }));
