@@ -496,7 +496,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           ⤓
         </button>
       </header>
-      <div className="stage" ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
+      <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
