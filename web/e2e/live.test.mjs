@@ -172,3 +172,34 @@ test('the scenario timeline: a scenario is chosen, its mark seeks to the event, 
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('sun and clouds on a solar board: the panels give their power at noon, and less under clouds set from the keyboard', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'solar-hybrid.tarvel.json');
+  await page.getByTestId('mode-live').click();
+  const sky = page.getByTestId('solar-sky');
+  await sky.waitFor();
+  const power = async () => {
+    const text = (await sky.locator('.live-note').textContent()) ?? '';
+    const [, value, unit] = /give ([\d.,]+) (k?W)/.exec(text) ?? [];
+    return Number(value.replace(',', '.')) * (unit === 'kW' ? 1000 : 1);
+  };
+  await sky.locator('.live-note').waitFor();
+  assert.match(await sky.locator('.live-value').first().textContent(), /^12:/);
+  await page.waitForFunction(() => /give [1-9]/.test(document.querySelector('[data-testid="solar-sky"] .live-note')?.textContent ?? ''));
+  const clear = await power();
+  const clouds = sky.getByRole('slider', { name: 'Clouds' });
+  await clouds.focus();
+  for (let i = 0; i < 16; i++) await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => /80%/.test(document.querySelector('[data-testid="solar-sky"]')?.textContent ?? ''));
+  await page.waitForFunction(
+    (before) => {
+      const m = /give ([\d.,]+) (k?W)/.exec(document.querySelector('[data-testid="solar-sky"] .live-note')?.textContent ?? '');
+      return m && Number(m[1].replace(',', '.')) * (m[2] === 'kW' ? 1000 : 1) < before;
+    },
+    clear,
+  );
+  await page.screenshot({ path: join(screenshotDir, 'live-solar-light.png') });
+  assert.deepEqual(problems, []);
+  await context.close();
+});

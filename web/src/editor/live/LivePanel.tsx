@@ -130,6 +130,16 @@ function SolarSky({ strings, simulation }: { strings: string[]; simulation: Simu
   }, [timeS, lastTime]);
 
   const daytime = dragTime ?? chosen.daytimeS + Math.max(0, timeS - chosen.atS);
+  // Releasing a slider (pointer or key) sends its value.
+  const sendTime = (v: number) => {
+    setDragTime(null);
+    setChosen({ daytimeS: v, atS: timeS });
+    simulation.dispatch({ type: 'solar.time', value: v });
+  };
+  const sendClouds = (v: number) => {
+    setClouds(v);
+    for (const id of strings) simulation.dispatch({ type: 'solar.clouds', target: id, value: v });
+  };
   const cloudShown = clouds ?? readings?.cloudPercent ?? 0;
   return (
     <section className="live-block" data-testid="solar-sky">
@@ -146,12 +156,8 @@ function SolarSky({ strings, simulation }: { strings: string[]; simulation: Simu
         value={Math.min(85_500, Math.floor((((daytime % 86_400) + 86_400) % 86_400) / 900) * 900)}
         aria-label={t('simulation.solar.time')}
         onChange={(e) => setDragTime(Number(e.currentTarget.value))}
-        onPointerUp={(e) => {
-          const v = Number(e.currentTarget.value);
-          setDragTime(null);
-          setChosen({ daytimeS: v, atS: timeS });
-          simulation.dispatch({ type: 'solar.time', value: v });
-        }}
+        onPointerUp={(e) => sendTime(Number(e.currentTarget.value))}
+        onKeyUp={(e) => sendTime(Number(e.currentTarget.value))}
       />
       <label className="live-row">
         <span>{t('simulation.solar.clouds')}</span>
@@ -165,11 +171,8 @@ function SolarSky({ strings, simulation }: { strings: string[]; simulation: Simu
         value={Math.round(cloudShown / 5) * 5}
         aria-label={t('simulation.solar.clouds')}
         onChange={(e) => setClouds(Number(e.currentTarget.value))}
-        onPointerUp={(e) => {
-          const v = Number(e.currentTarget.value);
-          setClouds(v);
-          for (const id of strings) simulation.dispatch({ type: 'solar.clouds', target: id, value: v });
-        }}
+        onPointerUp={(e) => sendClouds(Number(e.currentTarget.value))}
+        onKeyUp={(e) => sendClouds(Number(e.currentTarget.value))}
       />
       {readings?.solarNow && <p className="live-note">{readings.solarNow}</p>}
     </section>
