@@ -52,11 +52,22 @@ Json livePanelModel(const Document& document, const i18n::Messages& messages) {
     if (line.feeds) continue;
     lines.push_back(Json{{"id", line.id}, {"name", names.nameOf(line.id)}});
   }
+  // What the controls offer: the grid slider's range and presets with the band a voltage reads
+  // as normal in, the leakage currents, and the surges with the cause each stands for.
+  Json surges = Json::array();
+  for (const double ka : {5.0, 20.0, 60.0}) {
+    const char* cause = ka <= 5 ? "surgeSwitching" : ka <= 20 ? "surgeNearby" : "surgeClose";
+    surges.push_back(Json{{"ka", ka}, {"cause", messages.t(std::string("simulation.faults.") + cause)}});
+  }
   return Json{{"grids", std::move(grids)},
               {"solar", std::move(solar)},
               {"appliances", std::move(appliances)},
               {"lines", std::move(lines)},
-              {"surgeTargets", std::move(surge)}};
+              {"surgeTargets", std::move(surge)},
+              {"voltage", Json{{"min", 150}, {"max", 290}, {"step", 5}, {"presets", Json::array({170, 210, 230, 260})},
+                               {"normal", Json::array({195, 245})}}},
+              {"leakMa", Json::array({10, 30, 100, 300})},
+              {"surges", std::move(surges)}};
 }
 
 std::string liveClockText(double timeS) {
@@ -106,7 +117,6 @@ Json livePanelReadings(const Document& document, const engine::Snapshot& snapsho
               {"available", std::move(available)},
               {"leaking", std::move(leaking)},
               {"faults", std::move(faults)},
-              {"solarW", anySolar ? Json(solarW) : Json(nullptr)},
               {"solarNow", std::move(solarNow)},
               {"cloudPercent", std::move(cloud)}};
 }

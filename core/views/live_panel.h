@@ -11,12 +11,13 @@
 namespace tarvel::views {
 
 // {grids: [{id, title, phases, nominalV}], solar: [id], appliances: [{id, name}],
-//  lines: [{id, name}], surgeTargets: [{id, name}]}. Grids are titled "Grid voltage", or "Input
+//  lines: [{id, name}], surgeTargets: [{id, name}], voltage: {min, max, step, presets, normal:
+//  [low, high]}, leakMa: [..], surges: [{ka, cause}]}. Grids are titled "Grid voltage", or "Input
 // {n} voltage" when the board has several; lines feeding another panel cannot be faulted here.
 Json livePanelModel(const Document& document, const i18n::Messages& messages);
 
 // {timeS, clock, available: {sourceId: bool}, leaking: [{id, ma}], faults: {lineId: "short"|"arc"},
-//  solarW, solarNow, cloudPercent}: the readings of one snapshot. `solarNow` ("The panels give 1.2
+//  solarNow, cloudPercent}: the readings of one snapshot. `solarNow` ("The panels give 1.2
 // kW now") and `cloudPercent` (of the first string) are null without solar strings.
 Json livePanelReadings(const Document& document, const engine::Snapshot& snapshot, const i18n::Messages& messages);
 

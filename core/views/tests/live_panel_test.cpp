@@ -38,6 +38,11 @@ TEST(LivePanelModel, GridsAreNumberedOnlyWhenThereAreSeveral) {
   // A surge strikes grids and generators only.
   ASSERT_EQ(model["surgeTargets"].size(), 2u);
   EXPECT_EQ(model["surgeTargets"][1]["name"], "Generator");
+  // Each surge names its cause: switching up to 5 kA, lightning nearby up to 20 kA, else close.
+  ASSERT_EQ(model["surges"].size(), 3u);
+  EXPECT_EQ(model["surges"][0]["cause"], "switching in the grid");
+  EXPECT_EQ(model["surges"][1]["cause"], "lightning nearby");
+  EXPECT_EQ(model["surges"][2]["cause"], "a close lightning strike");
 
   Document two;
   two.sources = {source("grid", "grid"), source("grid2", "grid"), source("pv", "solar")};

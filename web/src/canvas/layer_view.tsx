@@ -42,7 +42,7 @@ function markupOf(g: SceneGroupJson, cls: string): string {
 }
 
 /** Parses one group's markup in the SVG namespace. */
-function elementOf(g: SceneGroupJson, cls: string): Element {
+function parseGroup(g: SceneGroupJson, cls: string): Element {
   const holder = document.createElementNS(svgNs, 'g');
   holder.innerHTML = markupOf(g, cls);
   return holder.firstElementChild as Element;
@@ -84,7 +84,7 @@ function sync(root: Element, shown: Map<string, Shown>, groups: SceneGroupJson[]
     const cls = classOf(g, marks);
     let s = shown.get(g.id);
     if (!s) {
-      s = { group: g, el: elementOf(g, cls), cls };
+      s = { group: g, el: parseGroup(g, cls), cls };
       shown.set(g.id, s);
       root.insertBefore(s.el, cursor);
       continue;

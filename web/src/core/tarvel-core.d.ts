@@ -198,6 +198,12 @@ export interface LivePanelJson {
   appliances: { id: string; name: string }[];
   lines: { id: string; name: string }[];
   surgeTargets: { id: string; name: string }[];
+  /** The grid slider's range, its presets, and the band a voltage reads as normal in. */
+  voltage: { min: number; max: number; step: number; presets: number[]; normal: [number, number] };
+  /** The leakage currents offered, in mA. */
+  leakMa: number[];
+  /** The surges offered, each with the cause it stands for. */
+  surges: { ka: number; cause: string }[];
 }
 
 
@@ -210,7 +216,6 @@ export interface LivePanelReadingsJson {
   available: Record<string, boolean>;
   leaking: { id: string; ma: number }[];
   faults: Record<string, 'short' | 'arc'>;
-  solarW: number | null;
   solarNow: string | null;
   cloudPercent: number | null;
   /** The snapshot's findings, worded as the design check words them; only when they changed. */

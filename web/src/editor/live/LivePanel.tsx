@@ -17,7 +17,7 @@ export function LivePanel({ model, simulation }: Props) {
   return (
     <aside className="side-panel live-panel" data-testid="live-panel">
       {model.grids.map((grid) => (
-        <GridVoltage key={grid.id} grid={grid} simulation={simulation} />
+        <GridVoltage key={grid.id} grid={grid} voltage={model.voltage} simulation={simulation} />
       ))}
       {model.solar.length > 0 && <SolarSky strings={model.solar} simulation={simulation} />}
       <FaultsPanel model={model} simulation={simulation} />
@@ -27,14 +27,16 @@ export function LivePanel({ model, simulation }: Props) {
 }
 
 const phaseNames = ['L1', 'L2', 'L3'] as const;
-const presets = [170, 210, 230, 260];
 
-/** A voltage a person should notice: outside 195–245 V. */
-function outOfBand(v: number): boolean {
-  return v < 195 || v > 245;
-}
-
-function GridVoltage({ grid, simulation }: { grid: LivePanelJson['grids'][number]; simulation: Simulation }) {
+function GridVoltage({
+  grid,
+  voltage,
+  simulation,
+}: {
+  grid: LivePanelJson['grids'][number];
+  voltage: LivePanelJson['voltage'];
+  simulation: Simulation;
+}) {
   const { generation } = useStore(simulation.store);
   // What was sent, per phase: the engine starts every run at the grid's nominal voltage.
   const nominal = useMemo(() => phaseNames.map(() => grid.nominalV), [grid.nominalV]);
@@ -62,7 +64,10 @@ function GridVoltage({ grid, simulation }: { grid: LivePanelJson['grids'][number
     <section className="live-block" data-testid={`grid-voltage-${grid.id}`}>
       <h3>
         {grid.title}
-        <span className={`live-value${outOfBand(shown) ? ' danger' : ''}`} data-testid="grid-voltage-value">
+        <span
+          className={`live-value${shown < voltage.normal[0] || shown > voltage.normal[1] ? ' danger' : ''}`}
+          data-testid="grid-voltage-value"
+        >
           {t('simulation.units.V', { v: shown })}
         </span>
       </h3>
@@ -80,17 +85,17 @@ function GridVoltage({ grid, simulation }: { grid: LivePanelJson['grids'][number
       )}
       <input
         type="range"
-        min={150}
-        max={290}
-        step={5}
-        value={Math.min(290, Math.max(150, shown))}
+        min={voltage.min}
+        max={voltage.max}
+        step={voltage.step}
+        value={Math.min(voltage.max, Math.max(voltage.min, shown))}
         aria-label={grid.title}
         onChange={(e) => setDragging(Number(e.currentTarget.value))}
         onPointerUp={(e) => send(Number(e.currentTarget.value))}
         onKeyUp={(e) => send(Number(e.currentTarget.value))}
       />
       <div className="live-buttons">
-        {presets.map((v) => (
+        {voltage.presets.map((v) => (
           <button key={v} type="button" onClick={() => send(v)}>
             {v}
           </button>
@@ -179,15 +184,6 @@ function SolarSky({ strings, simulation }: { strings: string[]; simulation: Simu
   );
 }
 
-const leakSteps = [10, 30, 100, 300];
-const surgeSteps = [5, 20, 60];
-
-function surgeCause(ka: number): string {
-  if (ka <= 5) return t('simulation.faults.surgeSwitching');
-  if (ka <= 20) return t('simulation.faults.surgeNearby');
-  return t('simulation.faults.surgeClose');
-}
-
 function FaultsPanel({ model, simulation }: Props) {
   const { readings } = useStore(simulation.store);
   const [appliance, setAppliance] = useState(model.appliances[0]?.id ?? '');
@@ -210,7 +206,7 @@ function FaultsPanel({ model, simulation }: Props) {
             ))}
           </select>
           <div className="live-buttons">
-            {leakSteps.map((ma) => (
+            {model.leakMa.map((ma) => (
               <button key={ma} type="button" onClick={() => simulation.dispatch({ type: 'fault.leakage', target: appliance, value: ma })}>
                 {t('simulation.units.mA', { v: ma })}
               </button>
@@ -300,11 +296,11 @@ function FaultsPanel({ model, simulation }: Props) {
             </select>
           )}
           <div className="live-buttons">
-            {surgeSteps.map((ka) => (
+            {model.surges.map(({ ka, cause }) => (
               <button
                 key={ka}
                 type="button"
-                title={surgeCause(ka)}
+                title={cause}
                 onClick={() => simulation.dispatch({ type: 'source.surge', target: surgeTarget, value: ka })}
               >
                 {t('simulation.units.kA', { v: ka })}
