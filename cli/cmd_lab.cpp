@@ -16,6 +16,7 @@
 #include "json/json.h"
 #include "lab/lab_config.h"
 #include "lab/lab_run.h"
+#include "views/lab_view.h"
 
 namespace tarvel::cli {
 namespace {
@@ -64,92 +65,20 @@ struct Column {
   double ms = 0;
 };
 
-// One row of the comparison: a value per run, or none where the run has no such figure.
-struct Row {
-  const char* key;
-  std::vector<std::optional<double>> values;
-};
-
-std::string energy(const i18n::Messages& m, double kwh) {
-  return i18n::formatUnit(m, "simulation", "kWh", kwh, std::abs(kwh) >= 1 ? 1 : 2);
-}
-
-std::string duration(const i18n::Messages& m, double seconds) {
-  if (seconds <= 0) return m.t("simulation.lab.never");
-  const long long minutes = static_cast<long long>(std::floor(seconds / 60 + 0.5));
-  if (minutes < 60) return m.t("simulation.units.minutes", Json{{"m", std::max(1LL, minutes)}});
-  return m.t("simulation.units.hoursMinutes", Json{{"h", minutes / 60}, {"m", minutes % 60}});
-}
-
-std::string show(const i18n::Messages& m, const std::string& key, double v) {
-  if (key == "kwh" || key == "gridKwh" || key == "pvKwh" || key == "exportKwh") return energy(m, v);
-  if (key == "peakW") return i18n::formatPower(m, v);
-  if (key == "minSoc") return i18n::formatUnit(m, "simulation", "percent", v, 1);
-  if (key == "unpowered") return duration(m, v);
-  if (key == "fuel") return i18n::formatUnit(m, "simulation", "litres", v, 2);
-  if (key == "cost") return m.t("simulation.lab.money", Json{{"v", formatNumber(std::floor(v + 0.5))}});
-  return formatNumber(v);
-}
-
-std::vector<Row> rows(const std::vector<Column>& columns) {
-  std::vector<Row> out;
-  auto add = [&](const char* key, auto pick) {
-    Row row{key, {}};
-    for (const Column& c : columns) row.values.push_back(c.result.ok ? pick(c.result.summary) : std::nullopt);
-    if (std::any_of(row.values.begin(), row.values.end(), [](const auto& v) { return v.has_value(); })) out.push_back(row);
-  };
-  using S = lab::LabSummary;
-  using O = std::optional<double>;
-  add("kwh", [](const S& s) { return O(s.kwh); });
-  add("gridKwh", [](const S& s) { return O(s.gridKwh); });
-  add("pvKwh", [](const S& s) { return s.pvKwh; });
-  add("exportKwh", [](const S& s) { return s.exportKwh; });
-  add("peakW", [](const S& s) { return O(s.peakW); });
-  add("minSoc", [](const S& s) { return s.minSoc; });
-  add("unpowered", [](const S& s) { return s.hasCritical ? O(s.unpoweredS) : std::nullopt; });
-  add("fuel", [](const S& s) { return s.fuelL; });
-  add("trips", [](const S& s) { return O(s.trips); });
-  add("cost", [](const S& s) { return s.cost ? O(s.cost->total) : std::nullopt; });
-  return out;
-}
-
-void printTable(const std::vector<Column>& columns, const i18n::Messages& m, std::ostream& out) {
-  std::vector<std::vector<std::string>> table;
-  std::vector<std::string> head{m.t("simulation.lab.compare")};
-  for (const Column& c : columns) head.push_back(c.label);
-  table.push_back(head);
-  for (const Row& row : rows(columns)) {
-    std::vector<std::string> line{m.t(std::string("simulation.lab.rows.") + row.key)};
-    for (const auto& v : row.values) line.push_back(v ? show(m, row.key, *v) : "\u2014");
-    table.push_back(line);
+// The run as the lab's views read it: the report as the page gets it from the worker.
+views::LabRunEntry entryOf(const Column& c, const lab::LabConfig& config) {
+  views::LabRunEntry e;
+  e.label = c.label;
+  e.document = c.result.document;
+  e.config = config;
+  e.ms = c.ms;
+  if (c.result.ok) {
+    e.report = parseJson(lab::writeLabReport(c.result.report)).value;
+    e.summary = lab::labSummaryToJson(c.result.summary);
+  } else {
+    e.error = c.result.error;
   }
-  // Widths in code points, so Cyrillic labels line up too.
-  auto width = [](const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-  };
-  std::vector<std::size_t> widths(head.size(), 0);
-  for (const auto& line : table) {
-    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], width(line[i]));
-  }
-  for (const auto& line : table) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      out << line[i];
-      if (i + 1 < line.size()) out << std::string(widths[i] - width(line[i]) + 2, ' ');
-    }
-    out << '\n';
-  }
-  for (const Column& c : columns) {
-    if (!c.result.ok) {
-      out << c.label << ": " << m.t("simulation.lab.failed") << ": " << c.result.error << '\n';
-      continue;
-    }
-    const auto& run = c.result.report.run;
-    out << c.label << ": "
-        << m.t("simulation.lab.ticks", Json{{"ticks", run.ticks},
-                                            {"full", static_cast<long long>(std::floor(run.toS / 0.1 + 0.5))},
-                                            {"ms", static_cast<long long>(std::floor(c.ms + 0.5))}})
-        << '\n';
-  }
+  return e;
 }
 
 Json columnJson(const Column& c) {
@@ -209,6 +138,7 @@ int runLab(const std::vector<std::string>& argv, std::ostream& out, std::ostream
 
   // Each run is timed on its own: the table reports how long every column took.
   std::vector<Column> columns;
+  std::vector<views::LabRunEntry> entries;
   for (const lab::LabComparisonEntry& e : lab::comparisonEntries(document, config)) {
     if (e.variantId && !args.has("--variants")) break;
     const auto start = std::chrono::steady_clock::now();
@@ -220,6 +150,7 @@ int runLab(const std::vector<std::string>& argv, std::ostream& out, std::ostream
       return 1;
     }
     columns.push_back({e.variantId ? e.label : messages.t("simulation.lab.currentScheme"), std::move(result), ms});
+    if (!args.has("--json")) entries.push_back(entryOf(columns.back(), e.config));
   }
 
   if (args.has("--json")) {
@@ -227,7 +158,7 @@ int runLab(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     for (const Column& c : columns) runs.push_back(columnJson(c));
     out << writeJson(Json{{"config", lab::labConfigToJson(config)}, {"runs", runs}}, 2) << '\n';
   } else {
-    printTable(columns, messages, out);
+    out << views::labComparisonText(entries, messages);
   }
   return std::all_of(columns.begin(), columns.end(), [](const Column& c) { return c.result.ok; }) ? 0 : 1;
 }

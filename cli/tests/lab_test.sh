@@ -38,6 +38,7 @@ contains "variant column" "Smaller kettle"
 contains "consumed row" "Consumed"
 contains "cost row" "UAH"
 contains "ticks line" "steps instead of 36000"
+contains "the cheaper variant marked best" "4 UAH *"
 
 runs "variants in Ukrainian" 0 "" -- "$bin" lab "$tmp/variants.json" --duration 1h --variants --lang uk --json
 value "two runs" 's.runs.map(r => r.label)[1]' '"Smaller kettle"'
