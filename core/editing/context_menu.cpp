@@ -277,7 +277,10 @@ Json menuItemJson(const MenuItem& m) {
     j["children"] = std::move(children);
   }
   if (!m.command.empty()) j["action"] = {{"command", m.command}, {"args", m.args}};
-  else if (!m.view.empty()) j["action"] = {{"view", m.view}};
+  else if (!m.view.empty()) {
+    j["action"] = {{"view", m.view}};
+    if (!m.args.is_null()) j["action"]["args"] = m.args;
+  }
   return j;
 }
 

@@ -71,6 +71,10 @@ LoadOptionsResult readLoadOptions(const Json& options) {
     if (auto it = options.find("atS"); it != options.end() && it->is_number() && std::isfinite(it->get<double>())) {
       r.options.atS = it->get<double>();
     }
+    if (auto it = options.find("solarTimeS");
+        it != options.end() && it->is_number() && std::isfinite(it->get<double>())) {
+      r.options.solarTimeS = it->get<double>();
+    }
   }
   r.ok = true;
   return r;

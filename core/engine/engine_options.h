@@ -32,6 +32,9 @@ std::optional<std::string> checkSimulationOptions(const SimulationOptions& optio
 struct LoadOptions {
   std::optional<std::string> scenarioId;
   double atS = 0;
+  // The sun's time of day at time 0, set before the fast-forward: seeking to t then equals
+  // playing to t.
+  std::optional<double> solarTimeS;
   SimulationOptions simulation;
 };
 

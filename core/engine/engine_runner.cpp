@@ -15,6 +15,7 @@ std::optional<std::string> EngineRunner::load(std::shared_ptr<const Document> do
   }
   sim_ = std::move(built.simulation);
   carryS_ = 0;
+  if (options.solarTimeS) sim_->dispatch(EngineCommand{"solar.time", "", Json(*options.solarTimeS)});
   if (options.atS > 0) sim_->advance(options.atS);
   if (emit_) emit_(*sim_);
   return std::nullopt;

@@ -8,7 +8,12 @@
 
 #include "canvas/board_scene.h"
 #include "canvas/live_action.h"
+#include "canvas/live_menu.h"
+#include "wasm/page_catalog.h"
+#include "document/record_json.h"
+#include "engine/engine_command.h"
 #include "engine/engine_endpoint.h"
+#include "engine/scenario_recording.h"
 #include "engine/simulation.h"
 #include "engine/snapshot.h"
 #include "json/json.h"
@@ -27,6 +32,13 @@ class Engine {
  public:
   // Handles one `load`, `dispatch`, `play` or `pause` message.
   std::string handle(const std::string& messageJson) {
+    if (recording_) {
+      const tarvel::JsonParseResult parsed = tarvel::parseJson(messageJson);
+      if (parsed.ok && parsed.value.is_object() && parsed.value.value("type", std::string()) == "dispatch" &&
+          parsed.value.contains("command")) {
+        record(parsed.value["command"]);
+      }
+    }
     return withLooks(endpoint_.handle(std::string_view(messageJson)));
   }
   // One step of the worker's timer, `elapsedS` real seconds after the last.
@@ -50,9 +62,11 @@ class Engine {
       answers.append(list, 1, list.size() - 2);
     };
     for (const tarvel::Json& command : action.value("commands", tarvel::Json::array())) {
+      record(command);
       append(withLooks(endpoint_.handleMessage(tarvel::Json{{"type", "dispatch"}, {"command", command}})));
     }
-    if (action.contains("startState") && action["startState"].is_object()) {
+    // While recording the actions belong to the scenario: no start position is stored.
+    if (!recording_ && action.contains("startState") && action["startState"].is_object()) {
       tarvel::Json entry = action["startState"];
       entry["type"] = "startState";
       append("[" + tarvel::writeJson(entry) + "]");
@@ -84,6 +98,39 @@ class Engine {
     }
     probes_ = std::move(kept);
     return withLooks("[]", true);
+  }
+
+  // Recording: from `on` every command dispatched (by the page or a click) is kept as the scenario
+  // event that replays it, at the snapshot's time; the panel answers carry the events so far as
+  // `recording`. Turning it off answers [{type: "recorded", events}] and forgets them.
+  std::string setRecording(bool on) {
+    const bool was = recording_;
+    recording_ = on;
+    if (on) {
+      recorded_ = tarvel::Json::array();
+      return withLooks("[]", true);
+    }
+    tarvel::Json events = was ? std::move(recorded_) : tarvel::Json::array();
+    recorded_ = tarvel::Json::array();
+    return withLooks("[" + tarvel::writeJson(tarvel::Json{{"type", "recorded"}, {"events", std::move(events)}}) + "]", true);
+  }
+
+  // The right-click menu of an element ({id, kind}) in Live, from the current snapshot; `probed`
+  // says whether the element carries a probe. An empty menu while nothing runs.
+  std::string liveMenu(const std::string& targetJson, bool probed) {
+    const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
+    const tarvel::JsonParseResult parsed = tarvel::parseJson(targetJson);
+    if (!sim || !parsed.ok || !parsed.value.is_object()) return R"({"items":[]})";
+    const tarvel::editing::SelectionItem target{parsed.value.value("id", std::string()),
+                                                parsed.value.value("kind", std::string())};
+    const tarvel::editing::CommandContext context{
+        tarvel::editing::CommandTexts(tarvel::wasm::pageMessages()),
+        [](std::string_view slug) -> std::optional<tarvel::CatalogEntry> {
+          const tarvel::CatalogEntry* entry = tarvel::wasm::pageCatalogEntry(slug);
+          return entry ? std::optional<tarvel::CatalogEntry>(*entry) : std::nullopt;
+        }};
+    return tarvel::writeJson(tarvel::editing::menuJson(
+        tarvel::canvas::liveContextMenu(sim->document(), sim->snapshot(), target, probed, context)));
   }
 
   // Whether the panel answers carry the remote's chips (the compact layout shows them).
@@ -170,6 +217,7 @@ class Engine {
       panel["check"] = tarvel::views::designFindings(sim->document(), sim->snapshot().diagnostics, *options_.messages);
       checkedDiagnostics_ = diagnostics;
     }
+    if (recording_) panel["recording"] = recorded_;
     answers.pop_back();  // the closing bracket of the answer list
     if (answers.size() > 1) answers += ',';
     answers += tarvel::writeJson(looks);
@@ -179,7 +227,23 @@ class Engine {
     return answers;
   }
 
+  // Keeps a dispatched command as a scenario event while recording, judged against the current
+  // snapshot (a toggle is stored as the state it leads to).
+  void record(const tarvel::Json& commandJson) {
+    const tarvel::engine::Simulation* sim = endpoint_.runner().simulation();
+    if (!recording_ || !sim) return;
+    const auto command = tarvel::engine::readEngineCommand(commandJson);
+    if (!command) return;
+    std::string state;
+    if (const auto* device = tarvel::engine::findEntry(sim->snapshot().devices, command->target)) state = device->state;
+    if (auto event = tarvel::engine::recordedEvent(*command, sim->snapshot().timeS, state)) {
+      recorded_.push_back(tarvel::recordToJson(*event));
+    }
+  }
+
   tarvel::engine::EngineEndpoint endpoint_;
+  bool recording_ = false;
+  tarvel::Json recorded_ = tarvel::Json::array();
   bool looksOn_ = false;
   tarvel::canvas::SceneOptions options_;
   tarvel::canvas::SceneCache looks_;
@@ -205,6 +269,8 @@ EMSCRIPTEN_BINDINGS(tarvel_engine) {
       .function("setLooks", &Engine::setLooks)
       .function("setProbes", &Engine::setProbes)
       .function("setDeck", &Engine::setDeck)
+      .function("setRecording", &Engine::setRecording)
+      .function("liveMenu", &Engine::liveMenu)
       .function("click", &Engine::click)
       .function("noSupply", &Engine::noSupply);
 }

@@ -173,6 +173,103 @@ test('the scenario timeline: a scenario is chosen, its mark seeks to the event, 
   await context.close();
 });
 
+test('recording a scenario: the breaker switched off while recording replays from the new scenario, which can be deleted', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.getByTestId('mode-live').click();
+  await page.getByTestId('timeline-toggle').click();
+  const timeline = page.getByTestId('timeline');
+  await timeline.waitFor();
+  const wire = (id, cls) =>
+    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+
+  // Recording and stopping with nothing done asks for no name.
+  await timeline.getByTestId('timeline-record').click();
+  await timeline.getByTestId('timeline-stop').click();
+  await timeline.getByTestId('timeline-record').waitFor();
+  assert.equal(await timeline.getByTestId('timeline-name').count(), 0);
+
+  // Recording: the scenario choice is locked, the breaker's lever switches it off, the track counts one event.
+  await timeline.getByTestId('timeline-record').click();
+  assert.equal(await timeline.getByTestId('timeline-scenario').isDisabled(), true);
+  await wire('w3', 'live');
+  const breaker = page.locator('[data-group="device:qf1"]');
+  const box = await breaker.boundingBox();
+  await breaker.click({ position: { x: box.width / 2, y: box.height * 0.37 } });
+  await wire('w3', 'dead');
+  await page.waitForFunction(() => /1/.test(document.querySelector('[data-testid="timeline-status"]')?.textContent ?? ''));
+  await timeline.getByTestId('timeline-stop').click();
+
+  // The name field offers the next default name, selected for typing, with the count.
+  const name = timeline.getByTestId('timeline-name');
+  await name.waitFor();
+  assert.equal(await name.inputValue(), 'My scenario 4');
+  assert.match(await timeline.textContent(), /1\s+event/);
+  await page.keyboard.type('Kettle breaker off');
+  await page.keyboard.press('Enter');
+  await name.waitFor({ state: 'detached' });
+
+  // The new scenario is selected and plays from zero: the breaker is on again until its mark.
+  const select = timeline.getByTestId('timeline-scenario');
+  await page.waitForFunction(() => {
+    const s = document.querySelector('[data-testid="timeline-scenario"]');
+    return s && s.selectedOptions[0]?.textContent === 'Kettle breaker off';
+  });
+  await wire('w3', 'live');
+  assert.equal(await timeline.getByTestId('timeline-mark').count(), 1);
+  await page.screenshot({ path: join(screenshotDir, 'live-timeline-recorded-light.png') });
+
+  // Deleting it asks first; then free play remains.
+  await timeline.getByTestId('timeline-remove').click();
+  await timeline.getByTestId('timeline-remove-confirm').click();
+  await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid="timeline-scenario"] option')].some((o) => o.textContent === 'Kettle breaker off'));
+  assert.equal(await select.inputValue(), '');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('the right-click menu in Live: the breaker switched off from it, the kettle leaking 30 mA, a probe added', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.getByTestId('mode-live').click();
+  const panel = page.getByTestId('live-panel');
+  await panel.waitFor();
+  const wire = (id, cls) =>
+    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  await wire('w3', 'live');
+  const menu = page.getByTestId('context-menu');
+
+  // The breaker: switch off, probe; switching from the menu stores the start position as a click does.
+  await page.locator('[data-group="device:qf1"]').click({ button: 'right' });
+  await menu.waitFor();
+  assert.deepEqual(await menu.locator('[role^="menuitem"]').allTextContents(), ['Switch off', 'Add probe']);
+  await page.screenshot({ path: join(screenshotDir, 'live-context-menu-light.png') });
+  await menu.getByRole('menuitem', { name: 'Switch off' }).click();
+  await wire('w3', 'dead');
+  await page.getByTestId('toast').waitFor();
+  assert.equal(await page.getByTestId('toast').textContent(), 'Saved: Live will start from these positions');
+
+  // The kettle: an earth leakage of 30 mA from its submenu, then a probe on it.
+  const kettle = page.locator('[data-group="line:l1"] [data-appliance-id]').first();
+  await kettle.click({ button: 'right' });
+  await menu.waitFor();
+  await menu.getByRole('menuitem', { name: 'Earth leakage' }).hover();
+  const sub = page.getByTestId('context-submenu');
+  await sub.waitFor();
+  await sub.getByRole('menuitemcheckbox', { name: '30 mA' }).click();
+  await panel.getByTestId('leaking').waitFor();
+  assert.match(await panel.getByTestId('leaking').textContent(), /Kettle · 30 mA/);
+  await kettle.click({ button: 'right' });
+  await menu.getByRole('menuitem', { name: 'Add probe' }).click();
+  await page.getByTestId('probe-card').first().waitFor();
+  // The menu now offers to take the probe away again.
+  await kettle.click({ button: 'right' });
+  await menu.getByRole('menuitem', { name: 'Remove probe' }).click();
+  await page.getByTestId('probe-card').first().waitFor({ state: 'detached' });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('sun and clouds on a solar board: the panels give their power at noon, and less under clouds set from the keyboard', async () => {
   const { page, context, problems } = await newBoardPage(env.chrome);
   await openFixture(page, env.service, 'solar-hybrid.tarvel.json');

@@ -1,8 +1,10 @@
 // What a click in Live sends to the engine and which start position it remembers.
 #include "canvas/live_action.h"
+#include "canvas/live_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,7 @@ namespace {
 using editing::testing::board;
 using editing::testing::breakerSpec;
 using editing::testing::builtinItem;
+using editing::testing::englishMessages;
 
 DeviceSpec specOf(const char* slug) {
   const auto spec = editing::railDeviceSpec(builtinItem(slug));
@@ -242,6 +245,84 @@ TEST(LiveAction, ABreakerToggledInLiveRemembersWhereTheEngineLeftIt) {
   const Clicks clicks = clickInLive(d, "qf1", 2);
   EXPECT_EQ(clicks.states, (std::vector<std::string>{"off", "on"}));
   EXPECT_EQ(clicks.remembered, clicks.states);
+}
+
+// The Live menu as "label → what runs" lines, submenus indented, checked and disabled marked.
+std::string menuLines(const editing::Menu& menu) {
+  std::string out;
+  std::function<void(const std::vector<editing::MenuItem>&, const std::string&)> walk =
+      [&](const std::vector<editing::MenuItem>& items, const std::string& indent) {
+        for (const auto& m : items) {
+          out += indent + m.label;
+          // Keys sorted, numbers as JSON writes them: the test reads the same whatever the build order.
+          if (!m.view.empty()) out += " → " + m.view + (m.args.is_null() ? "" : " " + nlohmann::json::parse(writeJson(m.args)).dump());
+          if (m.checked && *m.checked) out += " [x]";
+          if (m.disabled) out += " (disabled)";
+          out += "\n";
+          walk(m.children, indent + "  ");
+        }
+      };
+  walk(menu.items, "");
+  return out;
+}
+
+TEST(LiveMenu, EachKindOffersItsSwitchingAndProbe) {
+  const Document d = liveBoard();
+  const editing::CommandContext ctx{editing::CommandTexts(englishMessages()), {}};
+  engine::Snapshot s;
+  s.devices.emplace_back("qf1", deviceIn("on"));
+  s.devices.emplace_back("qf2", deviceIn("tripped"));
+  s.sources.emplace_back("grid", Json{{"available", false}});
+  s.sources.emplace_back("gen1", Json{{"mode", "starting"}});
+  s.sources.emplace_back("bat1", Json{{"mode", "bms_off"}});
+  engine::ApplianceSnapshot kettle = applianceOn(true);
+  kettle.leakageMa = 30;
+  s.appliances.emplace_back("kettle-1", kettle);
+  engine::LineSnapshot line;
+  line.shorted = true;
+  s.lines.emplace_back("l1", line);
+  s.switches.emplace_back("ls1", false);
+  struct Case {
+    const char* kind;
+    const char* id;
+    bool probed;
+    const char* expected;
+  } cases[] = {
+      {"device", "qf1", false, "Switch off → liveClick {\"id\":\"qf1\",\"kind\":\"device\"}\nAdd probe → probe {\"id\":\"qf1\",\"kind\":\"device\"}\n"},
+      // Reset and switch on does both; a click would only bring the lever to off.
+      {"device", "qf2", true, "Reset and switch on → dispatch {\"target\":\"qf2\",\"type\":\"device.set\",\"value\":\"on\"}\nRemove probe → probeRemove {\"id\":\"qf2\",\"kind\":\"device\"}\n"},
+      {"device", "rcd1", false, "Switch off → liveClick {\"id\":\"rcd1\",\"kind\":\"device\"}\nPress “Test” → dispatch {\"target\":\"rcd1\",\"type\":\"rcd.test\"}\nAdd probe → probe {\"id\":\"rcd1\",\"kind\":\"device\"}\n"},
+      {"device", "sa1", false, "Switch over (I · 0 · II) → liveClick {\"id\":\"sa1\",\"kind\":\"device\"}\nAdd probe → probe {\"id\":\"sa1\",\"kind\":\"device\"}\n"},
+      {"device", "xs1", false, "Add probe → probe {\"id\":\"xs1\",\"kind\":\"device\"}\n"},
+      {"source", "grid", false, "Switch the grid on → dispatch {\"target\":\"grid\",\"type\":\"source.availability\",\"value\":true}\n"},
+      {"source", "gen1", false, "Stop the generator → dispatch {\"target\":\"gen1\",\"type\":\"generator.stop\"}\n"},
+      {"source", "bat1", false, "Reset protection → dispatch {\"target\":\"bat1\",\"type\":\"device.reset\"}\n"},
+      {"source", "st1", false, ""},
+      {"appliance", "kettle-1", false,
+       "Switch off → liveClick {\"id\":\"kettle-1\",\"kind\":\"appliance\"}\nAdd probe → probe {\"id\":\"kettle-1\",\"kind\":\"appliance\"}\n"
+       "Earth leakage: 30 mA\n"
+       "  10 mA → dispatch {\"target\":\"kettle-1\",\"type\":\"fault.leakage\",\"value\":10}\n"
+       "  30 mA → dispatch {\"target\":\"kettle-1\",\"type\":\"fault.leakage\",\"value\":30} [x]\n"
+       "  100 mA → dispatch {\"target\":\"kettle-1\",\"type\":\"fault.leakage\",\"value\":100}\n"
+       "  300 mA → dispatch {\"target\":\"kettle-1\",\"type\":\"fault.leakage\",\"value\":300}\n"
+       "  Repair → dispatch {\"target\":\"kettle-1\",\"type\":\"fault.leakage\",\"value\":0}\n"},
+      {"line", "l1", false,
+       "Add probe → probe {\"id\":\"l1\",\"kind\":\"line\"}\nFault\n"
+       "  Short circuit → dispatch {\"target\":\"l1\",\"type\":\"fault.short\"} [x]\n"
+       "  Arc fault → dispatch {\"target\":\"l1\",\"type\":\"fault.arc\"}\n"
+       "  Clear the fault → dispatch {\"target\":\"l1\",\"type\":\"fault.clear\"}\n"},
+      {"fixture", "ls1", false, "Switch the light on → liveClick {\"id\":\"ls1\",\"kind\":\"switch\"}\n"},
+      {"fixture", "lt1", false, ""},
+      {"device", "nope", false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(menuLines(liveContextMenu(d, s, {c.id, c.kind}, c.probed, ctx)), c.expected) << c.kind << " " << c.id;
+  }
+  // Without a leak, repairing has nothing to do.
+  s.appliances.clear();
+  const std::string quiet = menuLines(liveContextMenu(d, s, {"kettle-1", "appliance"}, false, ctx));
+  EXPECT_NE(quiet.find("Earth leakage\n"), std::string::npos) << quiet;
+  EXPECT_NE(quiet.find("Repair → dispatch {\"target\":\"kettle-1\",\"type\":\"fault.leakage\",\"value\":0} (disabled)"), std::string::npos) << quiet;
 }
 
 }  // namespace

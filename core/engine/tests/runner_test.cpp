@@ -83,6 +83,43 @@ TEST(Runner, LoadAtATimeEmitsOneSnapshotWithEveryEventOfTheRun) {
   EXPECT_EQ(events[1]["timeS"], 50.0);
 }
 
+TEST(Runner, TheSunIsSetBeforeTheFastForwardSoSeekingEqualsPlaying) {
+  // A panel whose sun sets at 20:00, started 10 s before sunset: 30 s on, the sun has set.
+  auto doc = board()
+                 .grid()
+                 .with([](Json& d) {
+                   d["sources"].push_back(Json{{"id", "pv1"},
+                                               {"type", "solar"},
+                                               {"catalogRef", "solar.test"},
+                                               {"spec", Json{{"peakW", 430}, {"voltageV", 32}, {"panels", 1},
+                                                             {"sunriseS", 21600}, {"sunsetS", 72000}}},
+                                               {"state", Json{{"cloudPercent", 0}}}});
+                 })
+                 .document();
+  auto availableW = [](EngineRunner& runner) {
+    const Json* pv = findEntry(runner.simulation()->snapshot().sources, std::string("pv1"));
+    return pv ? pv->value("availableW", -1.0) : -1.0;
+  };
+  LoadOptions seek;
+  seek.solarTimeS = 71990;
+  seek.atS = 30;
+  Recorder sought;
+  ASSERT_FALSE(sought.runner.load(doc, seek));
+
+  LoadOptions start;
+  start.solarTimeS = 71990;
+  Recorder played;
+  ASSERT_FALSE(played.runner.load(doc, start));
+  played.runner.simulation()->advance(1);
+  EXPECT_GT(availableW(played.runner), 0);  // still daylight at the start
+  played.runner.simulation()->advance(29);
+  EXPECT_EQ(availableW(sought.runner), 0);
+  EXPECT_EQ(availableW(sought.runner), availableW(played.runner));
+  // The option is read from the load message.
+  EXPECT_EQ(readLoadOptions(Json{{"solarTimeS", 43200}}).options.solarTimeS, 43200);
+  EXPECT_FALSE(readLoadOptions(Json{{"solarTimeS", "noon"}}).options.solarTimeS);
+}
+
 TEST(Runner, UnknownScenarioIsRefusedAndKeepsTheRunningSimulation) {
   Recorder r;
   ASSERT_FALSE(r.runner.load(board().grid().document(), {}));

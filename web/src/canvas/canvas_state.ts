@@ -124,6 +124,10 @@ export const placedStore = createStore<PlacedNote | null>(null);
 
 /** What the probe tool has picked in Live: devices, lines, wires and appliances. */
 export const probesStore = createStore<SelectionItem[]>([]);
+export function removeProbe(item: SelectionItem): void {
+  probesStore.set((list) => list.filter((p) => !(p.id === item.id && p.kind === item.kind)));
+}
+
 export function addProbe(item: SelectionItem): void {
   probesStore.set((list) => (list.some((p) => p.id === item.id && p.kind === item.kind) ? list : [...list, item]));
 }

@@ -99,6 +99,8 @@ export interface TarvelCoreModule {
   labDefaultConfig(documentJson: string): string;
   /** {cfg, current, variant} → {config} (the variant's adapted configuration) or {error}. */
   labAdaptConfig(messageJson: string): string;
+  /** The dialog's finished runs and what it shows of them, in the page's language. */
+  LabResults: new () => LabResultsInstance;
 
   // ---- Live views (core/wasm/live_bindings.cpp) ----
   /** The journal, no-supply texts, probes, remote and timeline of one Live session, in the page's language. */
@@ -226,6 +228,8 @@ export interface LivePanelReadingsJson {
   probes: ProbeCardJson[];
   /** The journal's entries of the snapshot's events, in event order. */
   entries: (JournalEntryJson & { clock: string })[];
+  /** While recording: the scenario events recorded so far. */
+  recording?: ScenarioEventJson[];
 }
 /** One figure of the calculation with what it was worked out from (shown on hover). */
 export type CalculationValueJson = {
@@ -450,6 +454,10 @@ export interface EngineInstance {
   click(clickJson: string): string;
   /** Whether panel answers carry the remote's chips; answers the current looks and panel at once. */
   setDeck(on: boolean): string;
+  /** Recording on: dispatched commands become scenario events (the panel's `recording`); off answers [{type: "recorded", events}]. */
+  setRecording(on: boolean): string;
+  /** The right-click menu of {id, kind} in Live from the current snapshot, as JSON {title?, items}. */
+  liveMenu(targetJson: string, probed: boolean): string;
   /** The probes to read ([{target, kind}] as JSON); answers the current looks and panel at once. */
   setProbes(probesJson: string): string;
   /** Why switched-on appliances have no supply, per circuit, as codes: NoSupplyCodesJson as JSON ("{}" while nothing runs). */
@@ -561,3 +569,67 @@ export interface CoreModuleOptions {
 
 declare const createTarvelCore: (options?: CoreModuleOptions) => Promise<TarvelCoreModule>;
 export default createTarvelCore;
+
+/** The energy-lab dialog's runs (core/views/lab_view.h); `delete` frees the instance. */
+export interface LabResultsInstance {
+  /** {label, doc, cfg, report?, summary?, error?, ms}; an unreadable run is kept as failed; false only for text that is no JSON object. */
+  add(runJson: string): boolean;
+  clear(): void;
+  /** LabComparisonJson. */
+  comparison(): string;
+  /** LabChartJson[] of one run for a container `width` px wide. */
+  charts(run: number, width: number): string;
+  /** LabTablesJson of one run. */
+  tables(run: number): string;
+  delete(): void;
+}
+
+export interface LabComparisonJson {
+  title: string;
+  columns: string[];
+  rows: { key: string; label: string; cells: (string | null)[]; best: number | null }[];
+  failures: { column: number; text: string }[];
+  ticks: (string | null)[];
+}
+
+export interface LabChartJson {
+  key: 'power' | 'generation' | 'charge';
+  title: string;
+  width: number;
+  height: number;
+  plot: { left: number; right: number; top: number; bottom: number };
+  grid: { y: number; label: string }[];
+  ticks: { x: number; label: string }[];
+  shading: { x0: number; x1: number; label: string }[];
+  series: { name: string; path: string; end: { y: number; text: string } }[];
+  samples: { x: number; time: string; values: string[] }[];
+}
+
+export interface LabTableJson {
+  title: string;
+  head: string[];
+  rows: { cells: string[]; critical?: boolean }[];
+}
+
+export interface LabTablesJson {
+  failure?: string;
+  sources?: LabTableJson;
+  appliances?: LabTableJson;
+  meters?: LabTableJson;
+  criticalTag?: string;
+  eventsTitle?: string;
+  events?: { level: 'info' | 'warning' | 'error'; time: string; title: string; detail: string }[];
+  noEvents?: string | null;
+  ticks?: string;
+}
+
+/** A scenario event as a project stores it: {atS, type, target, value?, phase?, offS?, onS?}. */
+export interface ScenarioEventJson {
+  atS: number;
+  type: string;
+  target: string;
+  value?: unknown;
+  phase?: string;
+  offS?: number;
+  onS?: number;
+}

@@ -6,9 +6,11 @@ import type { DesignCalculationsJson, DesignCheckJson, LivePanelJson, SessionSta
 
 import { BoardCore } from '../canvas/board_core';
 import {
+  addProbe,
   modeStore,
   placedStore,
   probesStore,
+  removeProbe,
   requestFit,
   selection,
   selectionStore,
@@ -20,9 +22,11 @@ import { PanelCanvas } from '../canvas/PanelCanvas';
 import { readPreference, useStore, writePreference } from '../canvas/store';
 import type { Core } from '../core/core';
 import { createEngineClient, type EngineConnection } from '../engine/engine_client';
+import type { EngineCommand, LiveClick } from '../engine/protocol';
 import { currentLocale, t } from '../i18n/messages';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
+import { LabDialog } from '../lab/LabDialog';
 import { CalculationsDialog } from './CalculationsDialog';
 import { ContextMenu, type MenuAction, type MenuItemJson, type MenuJson } from './ContextMenu';
 import { CanvasToolbar, tools } from './CanvasToolbar';
@@ -263,6 +267,23 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     };
   }, [board, mode, wireStyle, simulation]);
 
+  // An edit while Live runs (a start position, a saved scenario, an opened variant) reaches the
+  // engine as the core judges it: kept for the next start, or a restart when the board changed.
+  const sceneVersion = useStore(board.sceneStore);
+  const liveDocument = useRef<string | null>(null);
+  useEffect(() => {
+    if (mode !== 'live') {
+      liveDocument.current = null;
+      return;
+    }
+    const after = board.session.document();
+    const before = liveDocument.current;
+    liveDocument.current = after;
+    if (before === null || before === after) return;
+    const change = core.module.liveChange(before, after);
+    if (change !== 'same') simulation.setDocument(JSON.parse(after), change === 'restart');
+  }, [board, core, mode, sceneVersion, simulation]);
+
   const undo = useCallback(() => {
     if (!board.undo()) showRefusal(t('app.topBar.nothingToUndo'));
   }, [board, showRefusal]);
@@ -318,9 +339,23 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         case 'toggleLeft':
           foldPalette(!paletteFolded);
           break;
+        // Live: a switching that acts as a click on the board (its start position stored the same
+        // way), an engine command, a probe.
+        case 'liveClick':
+          engine.current?.click(action.args as LiveClick);
+          break;
+        case 'dispatch':
+          simulation.dispatch(action.args as EngineCommand);
+          break;
+        case 'probe':
+          addProbe(action.args as { id: string; kind: string });
+          break;
+        case 'probeRemove':
+          removeProbe(action.args as { id: string; kind: string });
+          break;
       }
     },
-    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded],
+    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded, simulation],
   );
 
   // The right-click menu of the element under the pointer (or of empty space), from the core.
@@ -332,6 +367,15 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     const onMenu = (e: Event) => {
       const { target, clientX, clientY } = (e as CustomEvent<{ target: { item: { id: string; kind: string } | null }; clientX: number; clientY: number }>).detail;
       const item = target.item ?? undefined;
+      // In Live an element's menu comes from the engine's snapshot; the selection stays as it is.
+      if (item && modeStore.get().mode === 'live') {
+        const probed = probesStore.get().some((p) => p.id === item.id && p.kind === item.kind);
+        void engine.current?.liveMenu(item, probed).then((answer) => {
+          const model = answer as MenuJson;
+          if (model.items.length > 0 && modeStore.get().mode === 'live') setMenu({ menu: model, x: clientX, y: clientY, item });
+        });
+        return;
+      }
       // A right click on an element outside the selection selects it first.
       if (item && !selection.has(item.id, item.kind)) selection.select(item.id, item.kind);
       const options = {
@@ -408,6 +452,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     [board],
   );
   const closeCalculations = useCallback(() => setCalculations(null), []);
+  const [labOpen, setLabOpen] = useState(false);
+  const closeLab = useCallback(() => setLabOpen(false), []);
   const toggleTheme = useCallback(() => {
     setTheme((current) => {
       const next = current === 'dark' ? 'light' : 'dark';
@@ -475,6 +521,11 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         ) : (
           check && <CheckIndicator check={check} onCalculations={openCalculations} />
         )}
+        <button type="button" data-testid="lab-open" title={t('app.topBar.lab')} aria-label={t('app.topBar.lab')} onClick={() => setLabOpen(true)}>
+          <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+            <path d="M9 3h6M10 3v6l-5 9a2 2 0 0 0 1.7 3h10.6a2 2 0 0 0 1.7-3l-5-9V3M7.5 14h9" />
+          </svg>
+        </button>
         <span className="spacer" />
         {mode === 'edit' && (
           <label className="top-button" title={t('app.topBar.openFile')} aria-label={t('app.topBar.openFile')}>
@@ -521,7 +572,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
         {mode === 'live' && <Probes simulation={simulation} />}
         {mode === 'live' && timelineOpen && (
-          <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} />
+          <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} onRefusal={showRefusal} />
         )}
         {mode === 'live' && compact && <LiveDeck simulation={simulation} onClick={(click) => engine.current?.click(click)} />}
         {!compact && paletteFolded && (
@@ -539,6 +590,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       </div>
       {menu && <ContextMenu menu={menu.menu} x={menu.x} y={menu.y} onClose={closeMenu} onRun={(action) => editAction(action, menu.item)} />}
       {calculations && <CalculationsDialog calculations={calculations} onClose={closeCalculations} />}
+      {labOpen && <LabDialog core={core} board={board} onRefusal={showRefusal} onClose={closeLab} />}
       {!toast && <PlacedToast board={board} />}
       {toast && (
         <div className={`toast toast-${toast.tone}`} role={toast.tone === 'error' ? 'alert' : 'status'} data-testid="toast" key={toast.serial}>

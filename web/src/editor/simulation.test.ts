@@ -5,10 +5,23 @@ import type { EngineRequest } from '../engine/protocol';
 import { journalLimit, noonS, Simulation } from './simulation';
 
 /** An engine connection that records what the page sent it. */
-function recordingClient(): { client: EngineConnection; sent: EngineRequest[]; panel: (r: unknown) => void } {
+function recordingClient(): {
+  client: EngineConnection;
+  sent: EngineRequest[];
+  panel: (r: unknown) => void;
+  recorded: (events: unknown[]) => void;
+} {
   const sent: EngineRequest[] = [];
   let panelListener: ((r: never) => void) | null = null;
+  let recordedListener: ((events: never[]) => void) | null = null;
   const client = {
+    record: (on: boolean) => sent.push({ type: 'record', on }),
+    onRecorded: (l: (events: never[]) => void) => {
+      recordedListener = l;
+      return () => {
+        recordedListener = null;
+      };
+    },
     load: (doc: unknown, options = {}) => sent.push({ type: 'load', doc, options }),
     dispatch: (command: never) => sent.push({ type: 'dispatch', command }),
     play: (speed: number) => sent.push({ type: 'play', speed }),
@@ -20,7 +33,12 @@ function recordingClient(): { client: EngineConnection; sent: EngineRequest[]; p
       };
     },
   } as unknown as EngineConnection;
-  return { client, sent, panel: (r) => panelListener?.(r as never) };
+  return {
+    client,
+    sent,
+    panel: (r) => panelListener?.(r as never),
+    recorded: (events) => recordedListener?.(events as never[]),
+  };
 }
 
 describe('Simulation', () => {
@@ -29,13 +47,17 @@ describe('Simulation', () => {
     sim.setSpeed(60);
     const withSun = recordingClient();
     sim.start(withSun.client, { doc: 1 }, { solar: true });
-    expect(withSun.sent.map((m) => m.type)).toEqual(['load', 'dispatch', 'play']);
-    expect(withSun.sent[1]).toEqual({ type: 'dispatch', command: { type: 'solar.time', value: noonS } });
-    expect(withSun.sent[2]).toEqual({ type: 'play', speed: 60 });
+    expect(withSun.sent).toEqual([
+      { type: 'load', doc: { doc: 1 }, options: { solarTimeS: noonS } },
+      { type: 'play', speed: 60 },
+    ]);
 
     const noSun = recordingClient();
     sim.start(noSun.client, { doc: 2 }, { solar: false });
-    expect(noSun.sent.map((m) => m.type)).toEqual(['load', 'play']);
+    expect(noSun.sent).toEqual([
+      { type: 'load', doc: { doc: 2 }, options: {} },
+      { type: 'play', speed: 60 },
+    ]);
   });
 
   it('pauses and resumes at the chosen speed; a speed change while paused waits for resume', () => {
@@ -50,15 +72,15 @@ describe('Simulation', () => {
     expect(sim.store.get().running).toBe(true);
   });
 
-  it('a restart at a later time reloads there, sets the sun to match and clears the journal', () => {
+  it('a restart at a later time reloads there with the sun set before the fast-forward, and clears the journal', () => {
     const sim = new Simulation();
     const { client, sent } = recordingClient();
     sim.start(client, { d: 1 }, { solar: true });
     sim.addEntries([{ level: 'info', timeS: 1, clock: '00:01', target: 'qf1', title: 'x', detail: '' }]);
     sent.length = 0;
     sim.restart(90);
-    expect(sent[0]).toEqual({ type: 'load', doc: { d: 1 }, options: { atS: 90 } });
-    expect(sent[1]).toEqual({ type: 'dispatch', command: { type: 'solar.time', value: noonS + 90 } });
+    expect(sent[0]).toEqual({ type: 'load', doc: { d: 1 }, options: { atS: 90, solarTimeS: noonS } });
+    expect(sent[1]).toEqual({ type: 'play', speed: 1 });
     expect(sim.store.get().log).toEqual([]);
     expect(sim.store.get().generation).toBe(2);
     // A scenario plays from its start; a seek plays it again up to the time, to a tenth of a second.
@@ -66,8 +88,8 @@ describe('Simulation', () => {
     sim.selectScenario('sc1');
     sim.seek(12.345);
     expect(sent.filter((m) => m.type === 'load').map((m) => (m as { options: unknown }).options)).toEqual([
-      { scenarioId: 'sc1' },
-      { scenarioId: 'sc1', atS: 12.3 },
+      { scenarioId: 'sc1', solarTimeS: noonS },
+      { scenarioId: 'sc1', atS: 12.3, solarTimeS: noonS },
     ]);
   });
 
@@ -96,5 +118,35 @@ describe('Simulation', () => {
     expect(sim.store.get().readings).toBeNull();
     c.panel({ timeS: 6, clock: '00:06' });
     expect(sim.store.get().readings).toBeNull();
+  });
+
+  it('recording starts over in free play, follows the engine\'s events, and ends with them in time order', async () => {
+    const sim = new Simulation();
+    const { client, sent, panel, recorded } = recordingClient();
+    sim.start(client, { d: 1 }, { solar: false });
+    sim.selectScenario('sc1');
+    sent.length = 0;
+    sim.startRecording();
+    expect(sim.store.get().scenarioId).toBeNull();
+    expect(sent.map((m) => m.type)).toEqual(['load', 'play', 'record']);
+    expect(sent[0]).toEqual({ type: 'load', doc: { d: 1 }, options: {} });
+    expect(sim.store.get().recording).toEqual([]);
+
+    const events = [
+      { atS: 4, type: 'device.set', target: 'qf1', value: 'on' },
+      { atS: 2, type: 'device.set', target: 'qf1', value: 'off' },
+    ];
+    panel({ timeS: 5, recording: events, entries: [], probes: [] });
+    expect(sim.store.get().recording).toEqual(events);
+
+    const stopped = sim.stopRecording();
+    expect(sent.at(-1)).toEqual({ type: 'record', on: false });
+    expect(sim.store.get().recording).toBeNull();
+    recorded(events);
+    expect((await stopped).map((e) => e.atS)).toEqual([2, 4]);
+    // Not recording: stopping answers nothing and sends nothing.
+    sent.length = 0;
+    expect(await sim.stopRecording()).toEqual([]);
+    expect(sent).toEqual([]);
   });
 });

@@ -1,7 +1,7 @@
 // The simulation as the page drives it in Live: which engine runs the board, whether its clock
 // runs and how fast, the side panel's latest readings and the journal. The engine computes; this
 // store only forwards the page's commands and keeps what came back.
-import type { DesignCheckJson, LivePanelReadingsJson } from 'tarvel-core';
+import type { DesignCheckJson, LivePanelReadingsJson, ScenarioEventJson } from 'tarvel-core';
 
 import { createStore, type Store } from '../canvas/store';
 import type { EngineConnection } from '../engine/engine_client';
@@ -38,6 +38,8 @@ export interface SimulationState {
   generation: number;
   /** The scenario being played, or null for free play. */
   scenarioId: string | null;
+  /** The events recorded so far while recording, else null. */
+  recording: ScenarioEventJson[] | null;
 }
 
 export class Simulation {
@@ -49,6 +51,7 @@ export class Simulation {
     log: [],
     generation: 0,
     scenarioId: null,
+    recording: null,
   });
   private client: EngineConnection | null = null;
   private document: unknown = null;
@@ -64,7 +67,12 @@ export class Simulation {
     this.client = client;
     this.solar = options.solar;
     this.stopPanel = client.onPanel((readings) => {
-      this.store.set((s) => ({ ...s, readings, check: readings.check ?? s.check }));
+      this.store.set((s) => ({
+        ...s,
+        readings,
+        check: readings.check ?? s.check,
+        recording: s.recording && readings.recording ? readings.recording : s.recording,
+      }));
       this.addEntries(readings.entries ?? []);
     });
     this.load(document, 0);
@@ -86,10 +94,34 @@ export class Simulation {
   }
 
   stop(): void {
+    if (this.store.get().recording) this.client?.record(false);
     this.stopPanel?.();
     this.stopPanel = null;
     this.client = null;
-    this.store.set((s) => ({ ...s, running: false, readings: null, check: null, log: [] }));
+    this.store.set((s) => ({ ...s, running: false, readings: null, check: null, log: [], recording: null }));
+  }
+
+  /** Starts the engine again from zero without a scenario and records every dispatched command. */
+  startRecording(): void {
+    if (!this.client || this.store.get().recording) return;
+    this.store.set((s) => ({ ...s, scenarioId: null }));
+    this.restart(0);
+    this.client.record(true);
+    this.store.set((s) => ({ ...s, recording: [] }));
+  }
+
+  /** Ends the recording: the events recorded, in time order (none when nothing was recording). */
+  stopRecording(): Promise<ScenarioEventJson[]> {
+    const client = this.client;
+    if (!client || !this.store.get().recording) return Promise.resolve([]);
+    this.store.set((s) => ({ ...s, recording: null }));
+    return new Promise((resolve) => {
+      const off = client.onRecorded((events) => {
+        off();
+        resolve([...events].sort((a, b) => a.atS - b.atS));
+      });
+      client.record(false);
+    });
   }
 
   /** Reloads the current document at `atS`, with a clear journal. */
@@ -97,6 +129,12 @@ export class Simulation {
     if (!this.client) return;
     this.load(this.document, atS);
     if (this.store.get().running) this.client.play(this.store.get().speed);
+  }
+
+  /** The document Live runs changed: kept for the next restart, or loaded now from time 0. */
+  setDocument(document: unknown, restart: boolean): void {
+    this.document = document;
+    if (restart) this.restart(0);
   }
 
   /** Plays a scenario (null: free play) from the start. */
@@ -142,9 +180,12 @@ export class Simulation {
     if (!this.client) return;
     this.document = document;
     const scenarioId = this.store.get().scenarioId;
-    this.client.load(document, { ...(scenarioId ? { scenarioId } : {}), ...(atS > 0 ? { atS } : {}) });
-    // The sun stands where the clock says: noon at the start, later after a seek.
-    if (this.solar) this.client.dispatch({ type: 'solar.time', value: noonS + atS });
+    // The sun is set before the engine fast-forwards, so seeking to a moment equals playing to it.
+    this.client.load(document, {
+      ...(scenarioId ? { scenarioId } : {}),
+      ...(atS > 0 ? { atS } : {}),
+      ...(this.solar ? { solarTimeS: noonS } : {}),
+    });
     this.store.set((s) => ({ ...s, readings: null, log: [], generation: s.generation + 1 }));
   }
 }

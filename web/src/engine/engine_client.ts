@@ -1,7 +1,7 @@
 // The editor's side of the engine: EngineClient runs the engine on a module worker;
 // InlineEngineClient runs it on the page's own thread where workers are not available. Both offer
 // the same interface and the same messages.
-import type { CoreModuleOptions, LivePanelReadingsJson, SceneDeltaJson } from 'tarvel-core';
+import type { CoreModuleOptions, LivePanelReadingsJson, ScenarioEventJson, SceneDeltaJson } from 'tarvel-core';
 
 import { loadEngineFactory } from './engine_core';
 import { createEngineHandler, realTimers, type EngineHandler, type Timers } from './engine_handler';
@@ -11,6 +11,7 @@ export type SnapshotListener = (snapshot: Snapshot) => void;
 export type LooksListener = (looks: SceneDeltaJson) => void;
 export type StartStateListener = (state: StartState) => void;
 export type PanelListener = (readings: LivePanelReadingsJson) => void;
+export type RecordedListener = (events: ScenarioEventJson[]) => void;
 
 export interface EngineConnection {
   load(doc: unknown, options?: LoadOptions): void;
@@ -35,6 +36,11 @@ export interface EngineConnection {
   setProbes(probes: { target: string; kind: string }[]): void;
   /** Adds a listener for the side panel's readings, posted after each snapshot's looks. */
   onPanel(listener: PanelListener): () => void;
+  /** Starts or stops recording dispatched commands; stopping answers through onRecorded. */
+  record(on: boolean): void;
+  onRecorded(listener: RecordedListener): () => void;
+  /** The right-click menu of an element in Live, from the engine's current snapshot. */
+  liveMenu(target: { id: string; kind: string }, probed: boolean): Promise<{ title?: string; items: unknown[] }>;
   dispose(): void;
 }
 
@@ -50,6 +56,9 @@ abstract class ListeningClient implements EngineConnection {
   private looksListeners = new Set<LooksListener>();
   private startStateListeners = new Set<StartStateListener>();
   private panelListeners = new Set<PanelListener>();
+  private recordedListeners = new Set<RecordedListener>();
+  private menus = new Map<number, (menu: { title?: string; items: unknown[] }) => void>();
+  private menuSerial = 0;
 
   protected abstract send(message: EngineRequest): void;
   abstract dispose(): void;
@@ -61,6 +70,11 @@ abstract class ListeningClient implements EngineConnection {
       for (const listener of [...this.looksListeners]) listener(answer);
     } else if (answer.type === 'panel') {
       for (const listener of [...this.panelListeners]) listener(answer);
+    } else if (answer.type === 'menu') {
+      this.menus.get(answer.serial)?.(answer.menu);
+      this.menus.delete(answer.serial);
+    } else if (answer.type === 'recorded') {
+      for (const listener of [...this.recordedListeners]) listener(answer.events);
     } else if (answer.type === 'startState') {
       for (const listener of [...this.startStateListeners]) listener(answer);
     } else if (answer.type === 'error') {
@@ -73,6 +87,8 @@ abstract class ListeningClient implements EngineConnection {
     this.looksListeners.clear();
     this.startStateListeners.clear();
     this.panelListeners.clear();
+    this.recordedListeners.clear();
+    this.menus.clear();
   }
 
   load(doc: unknown, options: LoadOptions = {}): void {
@@ -116,6 +132,22 @@ abstract class ListeningClient implements EngineConnection {
     this.startStateListeners.add(listener);
     return () => {
       this.startStateListeners.delete(listener);
+    };
+  }
+  liveMenu(target: { id: string; kind: string }, probed: boolean): Promise<{ title?: string; items: unknown[] }> {
+    const serial = ++this.menuSerial;
+    return new Promise((resolve) => {
+      this.menus.set(serial, resolve);
+      this.send({ type: 'menu', serial, target, probed });
+    });
+  }
+  record(on: boolean): void {
+    this.send({ type: 'record', on });
+  }
+  onRecorded(listener: RecordedListener): () => void {
+    this.recordedListeners.add(listener);
+    return () => {
+      this.recordedListeners.delete(listener);
     };
   }
   onPanel(listener: PanelListener): () => void {

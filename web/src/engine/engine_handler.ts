@@ -73,6 +73,15 @@ export function createEngineHandler(
           deliver(engine.setDeck((message as Extract<EngineRequest, { type: 'deck' }>).on));
           return;
         }
+        if (message.type === 'menu') {
+          const { serial, target, probed } = message as Extract<EngineRequest, { type: 'menu' }>;
+          post({ type: 'menu', serial, menu: JSON.parse(engine.liveMenu(JSON.stringify(target), probed)) as { items: unknown[] } });
+          return;
+        }
+        if (message.type === 'record') {
+          deliver(engine.setRecording((message as Extract<EngineRequest, { type: 'record' }>).on));
+          return;
+        }
         if (message.type === 'probes') {
           deliver(engine.setProbes(JSON.stringify((message as Extract<EngineRequest, { type: 'probes' }>).probes)));
           return;

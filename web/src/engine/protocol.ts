@@ -1,6 +1,6 @@
 // The messages between the editor and the engine worker, and the snapshot the engine answers with.
 // The core writes and reads them; these types only describe them for the page.
-import type { LivePanelReadingsJson, SceneDeltaJson } from 'tarvel-core';
+import type { LivePanelReadingsJson, SceneDeltaJson, ScenarioEventJson } from 'tarvel-core';
 
 /** One engine command (device.toggle, appliance.set, fault.short, …). */
 export interface EngineCommand {
@@ -14,6 +14,8 @@ export interface LoadOptions {
   scenarioId?: string;
   /** Fast-forward to this simulated time before the first snapshot. */
   atS?: number;
+  /** The sun's time of day at time 0, set before the fast-forward. */
+  solarTimeS?: number;
   /** Engine options: the simulated step (default 0.1 s) and the settle bounds. */
   tickS?: number;
   thermalK?: number;
@@ -31,6 +33,8 @@ export type EngineRequest =
   | { type: 'click'; click: LiveClick }
   /** Whether the panel's readings carry the remote's chips. */
   | { type: 'deck'; on: boolean }
+  | { type: 'record'; on: boolean }
+  | { type: 'menu'; serial: number; target: { id: string; kind: string }; probed: boolean }
   /** The probes to read after every snapshot ([{target, kind}], at most four). */
   | { type: 'probes'; probes: { target: string; kind: string }[] }
   | { type: 'dispatch'; command: EngineCommand }
@@ -119,4 +123,6 @@ export type EngineAnswer =
   | ({ type: 'startState' } & StartState)
   | ({ type: 'looks' } & SceneDeltaJson)
   | ({ type: 'panel' } & LivePanelReadingsJson)
+  | { type: 'recorded'; events: ScenarioEventJson[] }
+  | { type: 'menu'; serial: number; menu: { title?: string; items: unknown[] } }
   | { type: 'error'; message: string };

@@ -1,9 +1,9 @@
-// The scenario timeline in Live: choose a scenario (or free play), start it again, and see its
-// events as marks on a track that fills with the simulation's time; a click on the track or on a
-// mark goes to that moment. The track's model (length, marks with tone and tooltip, the next
+// The scenario timeline in Live: choose a scenario (or free play), start it again, record one, name
+// and save it, delete one, and see its events as marks on a track that fills with the simulation's
+// time; a click on the track or on a mark goes to that moment. The track's model (length, marks with tone and tooltip, the next
 // event) is the core's.
-import { useEffect, useMemo, useState } from 'react';
-import type { LiveTextsInstance, TimelineJson } from 'tarvel-core';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import type { LiveTextsInstance, ScenarioEventJson, SessionStateJson, TimelineJson } from 'tarvel-core';
 
 import type { BoardCore } from '../../canvas/board_core';
 import { useStore } from '../../canvas/store';
@@ -22,16 +22,20 @@ interface Props {
   board: BoardCore;
   simulation: Simulation;
   onHide(): void;
+  /** A refused command's reason, for the editor's toast. */
+  onRefusal(reason: string): void;
 }
 
-export function ScenarioTimeline({ core, board, simulation, onHide }: Props) {
-  const { readings, scenarioId } = useStore(simulation.store);
+export function ScenarioTimeline({ core, board, simulation, onHide, onRefusal }: Props) {
+  const { readings, scenarioId, recording } = useStore(simulation.store);
   const version = useStore(board.sceneStore);
   const scenarios = useMemo(
     () => ((JSON.parse(board.session.document()) as { scenarios?: ScenarioRecord[] }).scenarios ?? []),
     // The scenarios change with the document, whose version the scene store counts.
     [board, version],
   );
+  // Recording only where the events can be kept: never on a view-only project.
+  const editable = useMemo(() => !(JSON.parse(board.session.state()) as SessionStateJson).locked, [board, version]);
   const [texts, setTexts] = useState<LiveTextsInstance | null>(null);
   useEffect(() => {
     const instance = new core.module.LiveTexts();
@@ -46,10 +50,38 @@ export function ScenarioTimeline({ core, board, simulation, onHide }: Props) {
     if (scenarioId && !scenarios.some((s) => s.id === scenarioId)) simulation.selectScenario(null);
   }, [scenarioId, scenarios, simulation]);
 
+  // After a recording with events: the name it is saved under.
+  const [naming, setNaming] = useState<ScenarioEventJson[] | null>(null);
+  const [removing, setRemoving] = useState<ScenarioRecord | null>(null);
+
   const selected = scenarios.find((s) => s.id === scenarioId);
   const timeS = readings?.timeS ?? 0;
+  const shown = recording ?? selected?.events ?? null;
   const model: TimelineJson | null =
-    selected && texts ? (JSON.parse(texts.timeline(JSON.stringify(selected.events), timeS, false)) as TimelineJson) : null;
+    shown && texts ? (JSON.parse(texts.timeline(JSON.stringify(shown), timeS, recording !== null)) as TimelineJson) : null;
+
+  const stopRecording = () => {
+    void simulation.stopRecording().then((events) => {
+      // Nothing done, nothing to keep: no name is asked for.
+      if (events.length > 0) setNaming(events);
+    });
+  };
+  const save = (name: string, events: ScenarioEventJson[]) => {
+    const answer = board.apply({ name: 'SaveScenario', args: { name, events } });
+    if (!answer.ok) {
+      onRefusal(answer.reason ?? '');
+      return;
+    }
+    setNaming(null);
+    // The engine plays the new scenario of the new document at once.
+    simulation.setDocument(JSON.parse(board.session.document()), false);
+    if (answer.id) simulation.selectScenario(answer.id);
+  };
+  const remove = (scenario: ScenarioRecord) => {
+    setRemoving(null);
+    const answer = board.apply({ name: 'RemoveScenario', args: { scenarioId: scenario.id } });
+    if (!answer.ok) onRefusal(answer.reason ?? '');
+  };
 
   return (
     <section className="timeline" data-testid="timeline" aria-label={t('app.topBar.timeline')}>
@@ -58,6 +90,7 @@ export function ScenarioTimeline({ core, board, simulation, onHide }: Props) {
           value={scenarioId ?? ''}
           aria-label={t('app.topBar.timeline')}
           data-testid="timeline-scenario"
+          disabled={recording !== null}
           onChange={(e) => simulation.selectScenario(e.currentTarget.value || null)}
         >
           <option value="">{t('simulation.timeline.freePlay')}</option>
@@ -67,21 +100,74 @@ export function ScenarioTimeline({ core, board, simulation, onHide }: Props) {
             </option>
           ))}
         </select>
-        <button type="button" data-testid="timeline-restart" onClick={() => simulation.restart(0)}>
+        <button type="button" data-testid="timeline-restart" disabled={recording !== null} onClick={() => simulation.restart(0)}>
           {t('simulation.timeline.restart')}
         </button>
+        {editable &&
+          (recording ? (
+            <button type="button" className="timeline-recording" data-testid="timeline-stop" onClick={stopRecording}>
+              {t('simulation.timeline.stop')}
+            </button>
+          ) : (
+            <button
+              type="button"
+              data-testid="timeline-record"
+              disabled={naming !== null}
+              onClick={() => {
+                setNaming(null);
+                simulation.startRecording();
+              }}
+            >
+              <span className="timeline-dot" aria-hidden="true" />
+              {t('simulation.timeline.record')}
+            </button>
+          ))}
+        {editable && selected && !recording && (
+          <button
+            type="button"
+            data-testid="timeline-remove"
+            title={t('simulation.timeline.remove')}
+            aria-label={t('simulation.timeline.remove')}
+            onClick={() => setRemoving(selected)}
+          >
+            <svg width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+              <path d="M4 7h16M10 11v6M14 11v6M6 7l1 13h10l1-13M9 7V4h6v3" />
+            </svg>
+          </button>
+        )}
         <span className="spacer" />
         <button type="button" onClick={onHide}>
           {t('simulation.timeline.hide')}
         </button>
       </div>
-      {scenarios.length === 0 && <p className="live-note">{t('simulation.timeline.empty')}</p>}
+      {naming && (
+        <ScenarioName
+          count={naming.length}
+          defaultName={t('simulation.timeline.defaultName', { n: scenarios.length + 1 })}
+          onSave={(name) => save(name, naming)}
+          onCancel={() => setNaming(null)}
+        />
+      )}
+      {removing && (
+        <div className="timeline-confirm" role="alertdialog" aria-label={t('simulation.timeline.removeTitle', { name: removing.name })}>
+          <strong>{t('simulation.timeline.removeTitle', { name: removing.name })}</strong>
+          <span>{t('simulation.timeline.removeMessage', { keys: 'Ctrl+Z' })}</span>
+          <button type="button" data-testid="timeline-remove-confirm" onClick={() => remove(removing)}>
+            {t('simulation.timeline.remove')}
+          </button>
+          <button type="button" onClick={() => setRemoving(null)}>
+            {t('simulation.timeline.cancel')}
+          </button>
+        </div>
+      )}
+      {scenarios.length === 0 && !recording && !naming && <p className="live-note">{t('simulation.timeline.empty')}</p>}
       {model && (
         <>
           <div
             className="timeline-track"
             data-testid="timeline-track"
             onClick={(e) => {
+              if (recording) return;
               const r = e.currentTarget.getBoundingClientRect();
               simulation.seek(((e.clientX - r.left) / r.width) * model.lengthS);
             }}
@@ -98,7 +184,7 @@ export function ScenarioTimeline({ core, board, simulation, onHide }: Props) {
                 data-testid="timeline-mark"
                 onClick={(e) => {
                   e.stopPropagation();
-                  simulation.seek(m.atS);
+                  if (!recording) simulation.seek(m.atS);
                 }}
               />
             ))}
@@ -113,5 +199,47 @@ export function ScenarioTimeline({ core, board, simulation, onHide }: Props) {
         </>
       )}
     </section>
+  );
+}
+
+/** The name a recording is saved under: selected for typing; Enter saves, Escape cancels. */
+function ScenarioName({
+  count,
+  defaultName,
+  onSave,
+  onCancel,
+}: {
+  count: number;
+  defaultName: string;
+  onSave(name: string): void;
+  onCancel(): void;
+}) {
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => field.current?.select(), []);
+  const commit = () => onSave(field.current?.value.trim() || defaultName);
+  return (
+    <div className="timeline-row timeline-name">
+      <input
+        ref={field}
+        defaultValue={defaultName}
+        maxLength={120}
+        data-testid="timeline-name"
+        aria-label={t('simulation.timeline.save')}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') commit();
+          if (e.key === 'Escape') {
+            e.stopPropagation();
+            onCancel();
+          }
+        }}
+      />
+      <span className="timeline-count">{t('simulation.timeline.events', count)}</span>
+      <button type="button" data-testid="timeline-save" onClick={commit}>
+        {t('simulation.timeline.save')}
+      </button>
+      <button type="button" onClick={onCancel}>
+        {t('simulation.timeline.cancel')}
+      </button>
+    </div>
   );
 }
