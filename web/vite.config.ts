@@ -79,6 +79,13 @@ export default defineConfig(({ command }) => {
       outDir: 'dist',
       emptyOutDir: true,
       assetsInlineLimit: 0,
+      // The editor, and the desktop host's print window.
+      rollupOptions: {
+        input: {
+          index: fileURLToPath(new URL('./index.html', import.meta.url)),
+          print: fileURLToPath(new URL('./print.html', import.meta.url)),
+        },
+      },
     },
     server: { port: 5174, strictPort: true, fs: { allow: ['..'] } },
     test: {
