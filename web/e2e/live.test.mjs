@@ -224,6 +224,26 @@ test('recording a scenario: the breaker switched off while recording replays fro
   await timeline.getByTestId('timeline-remove-confirm').click();
   await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid="timeline-scenario"] option')].some((o) => o.textContent === 'Kettle breaker off'));
   assert.equal(await select.inputValue(), '');
+
+  // Leaving Live in the middle of a recording asks for its name first, then goes to editing.
+  await wire('w3', 'live');
+  await timeline.getByTestId('timeline-record').click();
+  await breaker.click({ position: { x: box.width / 2, y: box.height * 0.37 } });
+  await wire('w3', 'dead');
+  await page.waitForFunction(() => /1/.test(document.querySelector('[data-testid="timeline-status"]')?.textContent ?? ''));
+  await page.getByTestId('mode-edit').click();
+  const leave = page.getByTestId('leave-recording');
+  await leave.waitFor();
+  await page.keyboard.type('Left in a hurry');
+  await page.keyboard.press('Enter');
+  await leave.waitFor({ state: 'detached' });
+  assert.equal(await page.getByTestId('mode-edit').getAttribute('aria-pressed'), 'true');
+  await page.getByTestId('mode-live').click();
+  // The timeline stays open across modes.
+  await timeline.waitFor();
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('[data-testid="timeline-scenario"] option')].some((o) => o.textContent === 'Left in a hurry'),
+  );
   assert.deepEqual(problems, []);
   await context.close();
 });

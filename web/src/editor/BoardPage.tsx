@@ -2,7 +2,7 @@
 // undo and redo, fit, wire style, theme) and a toast for refusals. The full editor page (palette,
 // inspector, outputs) grows around the same canvas.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { DesignCalculationsJson, DesignCheckJson, LivePanelJson, SessionStateJson } from 'tarvel-core';
+import type { DesignCalculationsJson, DesignCheckJson, LivePanelJson, ScenarioEventJson, SessionStateJson } from 'tarvel-core';
 
 import { BoardCore } from '../canvas/board_core';
 import {
@@ -24,6 +24,7 @@ import type { Core } from '../core/core';
 import { createEngineClient, type EngineConnection } from '../engine/engine_client';
 import type { EngineCommand, LiveClick } from '../engine/protocol';
 import { currentLocale, t } from '../i18n/messages';
+import { Dialog } from '../shell/Dialog';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
@@ -33,7 +34,7 @@ import { CanvasToolbar, tools } from './CanvasToolbar';
 import { LiveDeck } from './live/LiveDeck';
 import { LivePanel } from './live/LivePanel';
 import { ProbePanel } from './live/ProbePanel';
-import { ScenarioTimeline } from './live/ScenarioTimeline';
+import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { Simulation, speeds } from './simulation';
 
@@ -453,6 +454,32 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   );
   const closeCalculations = useCallback(() => setCalculations(null), []);
   const [labOpen, setLabOpen] = useState(false);
+  // Leaving Live in the middle of a recording offers to keep what was recorded first.
+  const [leaving, setLeaving] = useState<ScenarioEventJson[] | null>(null);
+  const leaveLive = useCallback(() => {
+    if (!simulation.store.get().recording) {
+      setMode('edit');
+      return;
+    }
+    void simulation.stopRecording().then((events) => (events.length > 0 ? setLeaving(events) : setMode('edit')));
+  }, [simulation]);
+  const keepRecording = useCallback(
+    (name: string) => {
+      if (!leaving) return;
+      const answer = board.apply({ name: 'SaveScenario', args: { name, events: leaving } });
+      if (!answer.ok) {
+        showRefusal(answer.reason ?? '');
+        return;
+      }
+      setLeaving(null);
+      setMode('edit');
+    },
+    [board, leaving, showRefusal],
+  );
+  const dropRecording = useCallback(() => {
+    setLeaving(null);
+    setMode('edit');
+  }, []);
   const closeLab = useCallback(() => setLabOpen(false), []);
   const toggleTheme = useCallback(() => {
     setTheme((current) => {
@@ -476,7 +503,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         </button>
         <ProjectName name={name} editable={mode === 'edit'} onRename={(next) => run('RenameProject', { name: next })} />
         <div className="segmented" role="group">
-          <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={() => setMode('edit')}>
+          <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={leaveLive}>
             {t('app.topBar.edit')}
           </button>
           <button type="button" aria-pressed={mode === 'live'} data-testid="mode-live" onClick={() => setMode('live')}>
@@ -590,6 +617,18 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       </div>
       {menu && <ContextMenu menu={menu.menu} x={menu.x} y={menu.y} onClose={closeMenu} onRun={(action) => editAction(action, menu.item)} />}
       {calculations && <CalculationsDialog calculations={calculations} onClose={closeCalculations} />}
+      {leaving && (
+        <Dialog title={t('simulation.timeline.stop')} onClose={dropRecording} testId="leave-recording">
+          <ScenarioName
+            count={leaving.length}
+            defaultName={t('simulation.timeline.defaultName', {
+              n: ((JSON.parse(board.session.document()) as { scenarios?: unknown[] }).scenarios?.length ?? 0) + 1,
+            })}
+            onSave={keepRecording}
+            onCancel={dropRecording}
+          />
+        </Dialog>
+      )}
       {labOpen && <LabDialog core={core} board={board} onRefusal={showRefusal} onClose={closeLab} />}
       {!toast && <PlacedToast board={board} />}
       {toast && (

@@ -203,7 +203,7 @@ export function ScenarioTimeline({ core, board, simulation, onHide, onRefusal }:
 }
 
 /** The name a recording is saved under: selected for typing; Enter saves, Escape cancels. */
-function ScenarioName({
+export function ScenarioName({
   count,
   defaultName,
   onSave,
