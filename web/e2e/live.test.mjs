@@ -140,6 +140,26 @@ test('in a narrow window Live shows the remote: a press switches the breaker off
   await wire('w3', 'dead');
   await page.waitForFunction(() => /Off/.test(document.querySelector('[data-testid="chip-qf1"]')?.textContent ?? ''));
   await page.screenshot({ path: join(screenshotDir, 'live-deck-compact-light.png') });
+  // On again, then a short on the kitchen circuit: the trip shows above the chips and opens the journal sheet.
+  await chip.tap();
+  await wire('w3', 'live');
+  await deck.getByTestId('chip-l1').tap();
+  const latest = deck.getByTestId('deck-latest');
+  await page.waitForFunction(() => /tripped/.test(document.querySelector('[data-testid="deck-latest"]')?.textContent ?? ''));
+  await latest.tap();
+  const sheet = page.getByTestId('journal-sheet');
+  await sheet.waitFor();
+  assert.match(await sheet.getByTestId('journal-entry').first().textContent(), /QF1 tripped: short circuit/);
+  await page.screenshot({ path: join(screenshotDir, 'live-journal-sheet-compact-light.png') });
+  await sheet.getByRole('button', { name: 'Close' }).tap();
+  await sheet.waitFor({ state: 'detached' });
+  // Collapsed, the remote leaves two buttons: back to the remote, and the journal.
+  await deck.getByRole('button', { name: 'Collapse' }).tap();
+  await page.getByTestId('deck-journal').tap();
+  await sheet.waitFor();
+  await sheet.getByRole('button', { name: 'Close' }).tap();
+  await page.getByTestId('deck-reopen').tap();
+  await deck.waitFor();
   // The deck's edit button goes back to editing.
   await deck.getByRole('button', { name: 'Back to editing' }).tap();
   await deck.waitFor({ state: 'detached' });

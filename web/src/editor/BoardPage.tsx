@@ -601,7 +601,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         {mode === 'live' && timelineOpen && (
           <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} onRefusal={showRefusal} />
         )}
-        {mode === 'live' && compact && <LiveDeck simulation={simulation} onClick={(click) => engine.current?.click(click)} />}
+        {mode === 'live' && compact && <LiveDeck simulation={simulation} gridId={liveModel?.grids[0]?.id} onClick={(click) => engine.current?.click(click)} />}
         {!compact && paletteFolded && (
           <button
             type="button"

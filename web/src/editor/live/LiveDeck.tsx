@@ -1,24 +1,33 @@
 // The remote of a narrow window in Live: chips for the breakers, appliances, power sources and
 // circuit faults, as the core words them from each snapshot. A press does what a click on the
 // board does, or sends the chip's engine command. The latest warning or error of the journal
-// since the remote opened shows above the chips.
+// since the remote opened shows above the chips and opens the journal sheet; a first visit is
+// nudged to cut the power.
 import { useEffect, useState } from 'react';
 import type { DeckJson } from 'tarvel-core';
 
 import { setMode } from '../../canvas/canvas_state';
-import { useStore } from '../../canvas/store';
+import { readPreference, useStore, writePreference } from '../../canvas/store';
 import type { LiveClick } from '../../engine/protocol';
 import { t } from '../../i18n/messages';
 import type { JournalEntry, Simulation } from '../simulation';
+import { EventLog } from './LivePanel';
 
 interface Props {
   simulation: Simulation;
   onClick(click: LiveClick): void;
+  /** The grid a nudge may offer to cut, when the board has one. */
+  gridId?: string;
 }
 
-export function LiveDeck({ simulation, onClick }: Props) {
+/** After this long with the remote open, a first visit is nudged to cut the power. */
+export const outageNudgeMs = 35_000;
+const outageNudgeKey = 'tarvel:deck-nudge:outage';
+
+export function LiveDeck({ simulation, onClick, gridId }: Props) {
   const { readings, log } = useStore(simulation.store);
   const [collapsed, setCollapsed] = useState(false);
+  const [journalOpen, setJournalOpen] = useState(false);
   // Entries above info since the remote opened.
   const [openedAfter] = useState(() => simulation.store.get().log[0]?.id ?? 0);
   const latest: JournalEntry | undefined = log.find((e) => e.id > openedAfter && e.level !== 'info');
@@ -28,11 +37,46 @@ export function LiveDeck({ simulation, onClick }: Props) {
   }, [simulation]);
   const deck: DeckJson | undefined = readings?.deck;
 
+  // Once per browser: a while after opening, with the grid on, the remote suggests a power cut.
+  const [nudge, setNudge] = useState(false);
+  useEffect(() => {
+    if (!gridId || readPreference(outageNudgeKey)) return;
+    const timer = setTimeout(() => {
+      if (simulation.store.get().readings?.available[gridId] === false) return;
+      writePreference(outageNudgeKey, 'shown');
+      setNudge(true);
+    }, outageNudgeMs);
+    return () => clearTimeout(timer);
+  }, [gridId, simulation]);
+
+  const journal = journalOpen && (
+    <>
+      <div className="sheet-scrim" onPointerDown={() => setJournalOpen(false)} />
+      <div className="journal-sheet" role="dialog" aria-label={t('app.editor.log')} data-testid="journal-sheet">
+        <header>
+          <span className="spacer" />
+          <button type="button" aria-label={t('app.toast.close')} title={t('app.toast.close')} onClick={() => setJournalOpen(false)}>
+            ×
+          </button>
+        </header>
+        <EventLog simulation={simulation} />
+      </div>
+    </>
+  );
+
   if (collapsed) {
     return (
-      <button type="button" className="deck-reopen" data-testid="deck-reopen" onClick={() => setCollapsed(false)}>
-        {t('play.deck.title')}
-      </button>
+      <>
+        <div className="deck-reopen">
+          <button type="button" data-testid="deck-reopen" onClick={() => setCollapsed(false)}>
+            {t('play.deck.title')}
+          </button>
+          <button type="button" data-testid="deck-journal" onClick={() => setJournalOpen(true)}>
+            {t('app.editor.log')}
+          </button>
+        </div>
+        {journal}
+      </>
     );
   }
   return (
@@ -46,9 +90,32 @@ export function LiveDeck({ simulation, onClick }: Props) {
           ▾
         </button>
       </header>
-      <p className={`deck-latest${latest ? ` deck-latest-${latest.level}` : ''}`} data-testid="deck-latest">
-        {latest ? latest.title : t('play.deck.hint')}
-      </p>
+      {nudge && gridId && (
+        <p className="deck-nudge" data-testid="deck-nudge">
+          {t('play.deck.nudge.outage')}
+          <button
+            type="button"
+            onClick={() => {
+              simulation.dispatch({ type: 'source.availability', target: gridId, value: false });
+              setNudge(false);
+            }}
+          >
+            {t('play.deck.cutGrid')}
+          </button>
+          <button type="button" className="deck-nudge-close" aria-label={t('app.toast.close')} onClick={() => setNudge(false)}>
+            ×
+          </button>
+        </p>
+      )}
+      {latest ? (
+        <button type="button" className={`deck-latest deck-latest-${latest.level}`} data-testid="deck-latest" onClick={() => setJournalOpen(true)}>
+          {latest.title}
+        </button>
+      ) : (
+        <p className="deck-latest" data-testid="deck-latest">
+          {t('play.deck.hint')}
+        </p>
+      )}
       <div className="deck-sections">
         {deck?.sections.map((section) => (
           <div key={section.id} className="deck-section">
@@ -75,6 +142,7 @@ export function LiveDeck({ simulation, onClick }: Props) {
           </div>
         ))}
       </div>
+      {journal}
     </section>
   );
 }

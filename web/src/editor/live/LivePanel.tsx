@@ -314,7 +314,7 @@ function FaultsPanel({ model, simulation }: Props) {
   );
 }
 
-function EventLog({ simulation }: { simulation: Simulation }) {
+export function EventLog({ simulation }: { simulation: Simulation }) {
   const { log } = useStore(simulation.store);
   return (
     <section className="live-block event-log" data-testid="event-log">
