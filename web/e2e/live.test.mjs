@@ -133,6 +133,15 @@ test('in a narrow window Live shows the remote: a press switches the breaker off
   const chip = deck.getByTestId('chip-qf1');
   await chip.waitFor();
   assert.match(await chip.textContent(), /^QF1/);
+  // The view fits between the toolbar and the remote: the grid at the top and the kitchen circuit at
+  // the bottom are under neither.
+  await page.waitForFunction(() => {
+    const deckTop = document.querySelector('[data-testid="live-deck"]').getBoundingClientRect().top;
+    const line = document.querySelector('[data-group="line:l1"]')?.getBoundingClientRect();
+    const grid = document.querySelector('[data-group="source:grid"]')?.getBoundingClientRect();
+    const toolbar = document.querySelector('.canvas-toolbar')?.getBoundingClientRect();
+    return line && grid && toolbar && line.bottom <= deckTop + 1 && grid.top >= toolbar.bottom - 1;
+  });
   const wire = (id, cls) =>
     page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
   await wire('w3', 'live');

@@ -80,7 +80,8 @@ interface Props {
   /** Shown in the bare page's toast when a gesture's command is refused. */
   onRefusal(reason: string): void;
   /** The width of panels lying over the canvas on the left and right (palette, inspector). */
-  insets?: { left: number; right: number };
+  /** Room taken by panels over the canvas: left, right, and at the bottom (the remote). */
+  insets?: { left: number; right: number; top?: number; bottom?: number };
   /** Live: a click on a device, source or appliance (with the select tool). */
   onLiveClick?(click: { kind: string; id: string; testButton: boolean }): void;
 }
@@ -168,9 +169,12 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
     const el = host.current;
     if (!el) return;
     const r = el.getBoundingClientRect();
-    viewportStore.set(
-      board.fit({ width: model.width, height: model.height }, { width: r.width, height: r.height, leftInset: insets?.left ?? 0, rightInset: insets?.right ?? 0 }),
+    const top = insets?.top ?? 0;
+    const v = board.fit(
+      { width: model.width, height: model.height },
+      { width: r.width, height: Math.max(1, r.height - top - (insets?.bottom ?? 0)), leftInset: insets?.left ?? 0, rightInset: insets?.right ?? 0 },
     );
+    viewportStore.set({ ...v, y: v.y + top });
   }, [board, model, insets]);
   useLayoutEffect(fit, [fitRequest, fit]);
 

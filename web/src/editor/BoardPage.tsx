@@ -73,6 +73,9 @@ function themeStyle(core: Core, theme: Theme): Record<string, string> {
 const paletteFoldedKey = 'tarvel.palette.folded';
 const timelineKey = 'tarvel:timeline';
 /** Menu entries the page cannot run yet (the inspector, own blocks, the colour picker) are left out. */
+/** The canvas toolbar's height and margin where it sits at the top of the stage. */
+const compactToolbarHeight = 60;
+
 const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour', 'toggleRight']);
 
 function withoutViews(items: MenuItemJson[], views: Set<string>): MenuItemJson[] {
@@ -161,13 +164,22 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   compactRef.current = compact;
   // In Live the side panel takes the right side in the wide layout.
   const liveSide = !compact && mode === 'live';
+  // The remote of a narrow window in Live covers the bottom of the canvas: fitting leaves it room.
+  const [deckHeight, setDeckHeight] = useState(0);
+  const deckShown = compact && mode === 'live' ? deckHeight : 0;
   const insets = useMemo(
     () =>
       compact
-        ? { left: 0, right: 0 }
+        ? // With the remote, the canvas toolbar sits at the top of the stage.
+          { left: 0, right: 0, top: deckShown > 0 ? compactToolbarHeight : 0, bottom: deckShown }
         : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: liveSide ? livePanelWidth + 12 : 0 },
-    [compact, paletteFolded, paletteWidth, liveSide],
+    [compact, paletteFolded, paletteWidth, liveSide, deckShown],
   );
+  // The view fits again when the remote appears.
+  const deckAppeared = deckShown > 0;
+  useEffect(() => {
+    if (deckAppeared) requestFit();
+  }, [deckAppeared]);
   const engine = useRef<EngineConnection | null>(null);
   // The project's name follows the document (a rename, its undo) through the session's state.
   const name = state?.name ?? '';
@@ -570,9 +582,11 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             />
           </label>
         )}
-        <button type="button" data-testid="save-file" title={t('app.topBar.saveFile')} aria-label={t('app.topBar.saveFile')} onClick={saveProjectFile}>
-          ⤓
-        </button>
+        {mode === 'edit' && (
+          <button type="button" data-testid="save-file" title={t('app.topBar.saveFile')} aria-label={t('app.topBar.saveFile')} onClick={saveProjectFile}>
+            ⤓
+          </button>
+        )}
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
@@ -601,7 +615,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         {mode === 'live' && timelineOpen && (
           <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} onRefusal={showRefusal} />
         )}
-        {mode === 'live' && compact && <LiveDeck simulation={simulation} gridId={liveModel?.grids[0]?.id} onClick={(click) => engine.current?.click(click)} />}
+        {mode === 'live' && compact && <LiveDeck simulation={simulation} gridId={liveModel?.grids[0]?.id} onHeight={setDeckHeight} onClick={(click) => engine.current?.click(click)} />}
         {!compact && paletteFolded && (
           <button
             type="button"

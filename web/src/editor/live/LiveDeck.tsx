@@ -3,7 +3,7 @@
 // board does, or sends the chip's engine command. The latest warning or error of the journal
 // since the remote opened shows above the chips and opens the journal sheet; a first visit is
 // nudged to cut the power.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { DeckJson } from 'tarvel-core';
 
 import { setMode } from '../../canvas/canvas_state';
@@ -18,13 +18,15 @@ interface Props {
   onClick(click: LiveClick): void;
   /** The grid a nudge may offer to cut, when the board has one. */
   gridId?: string;
+  /** How much of the canvas's bottom the open remote covers (0 collapsed or gone). */
+  onHeight?(height: number): void;
 }
 
 /** After this long with the remote open, a first visit is nudged to cut the power. */
 export const outageNudgeMs = 35_000;
 const outageNudgeKey = 'tarvel:deck-nudge:outage';
 
-export function LiveDeck({ simulation, onClick, gridId }: Props) {
+export function LiveDeck({ simulation, onClick, gridId, onHeight }: Props) {
   const { readings, log } = useStore(simulation.store);
   const [collapsed, setCollapsed] = useState(false);
   const [journalOpen, setJournalOpen] = useState(false);
@@ -36,6 +38,17 @@ export function LiveDeck({ simulation, onClick, gridId }: Props) {
     return () => simulation.setDeck(false);
   }, [simulation]);
   const deck: DeckJson | undefined = readings?.deck;
+  const box = useRef<HTMLElement>(null);
+  useEffect(() => {
+    const element = box.current;
+    if (!element || !onHeight) return;
+    const observer = new ResizeObserver(() => onHeight(element.getBoundingClientRect().height));
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      onHeight(0);
+    };
+  }, [collapsed, onHeight]);
 
   // Once per browser: a while after opening, with the grid on, the remote suggests a power cut.
   const [nudge, setNudge] = useState(false);
@@ -80,7 +93,7 @@ export function LiveDeck({ simulation, onClick, gridId }: Props) {
     );
   }
   return (
-    <section className="live-deck" data-testid="live-deck" aria-label={t('play.deck.title')}>
+    <section ref={box} className="live-deck" data-testid="live-deck" aria-label={t('play.deck.title')}>
       <header>
         <h2>{t('play.deck.title')}</h2>
         <button type="button" onClick={() => setMode('edit')}>
