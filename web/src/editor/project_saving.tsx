@@ -8,6 +8,7 @@ import { useStore } from '../canvas/store';
 import { t } from '../i18n/messages';
 import { conflictQuestion, editorDocument, projectsStore } from '../service/projects_client';
 import { Dialog } from '../shell/Dialog';
+import './project_saving.css';
 
 /** Hands the board's session to the projects store for as long as the board shows it. */
 export function useProjectAutosave(board: BoardCore): void {

@@ -1,0 +1,104 @@
+// Projects are never lost: a person edits fast with the keyboard and the pointer, reloads, and
+// finds every edit kept (a guest's project in this browser, also when reloading inside the pause),
+// and a save the service fails with a 500 is stored by the retry without anyone touching it.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { fixture, newBoardPage, openFixture, screenshotDir, serviceAndBrowser } from './harness.mjs';
+
+const env = serviceAndBrowser();
+
+const deviceIds = (page) => page.$$eval('[data-group^="device:"]', (els) => els.map((e) => e.getAttribute('data-group').slice(7)).sort());
+
+/** A burst: pick a device and delete it, pick another and duplicate it, rename the project, all at once. */
+async function burstOfEdits(page, name) {
+  const before = await deviceIds(page);
+  await page.locator(`[data-group="device:${before[0]}"]`).click();
+  await page.keyboard.press('Delete');
+  await page.locator(`[data-group="device:${before[1]}"]`).click();
+  await page.keyboard.press('Control+d');
+  await page.getByTestId('project-name').click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+  await page.getByTestId('project-name').filter({ hasText: name }).waitFor();
+  const after = await deviceIds(page);
+  assert.notDeepEqual(after, before, 'the burst changed the board');
+  return after;
+}
+
+async function reloadBoard(page) {
+  await page.reload();
+  await page.getByTestId('board-page').waitFor();
+  await page.locator('[data-group^="device:"]').first().waitFor();
+}
+
+test('a guest reloads after the pause and inside it: every edit is kept', async () => {
+  const { page, context } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service);
+  assert.match(new URL(page.url()).pathname, /^\/app\/[0-9a-f-]{36}$/, 'the address names the stored project');
+
+  const afterPause = await burstOfEdits(page, 'Kept after the pause');
+  await page.waitForTimeout(900);
+  await reloadBoard(page);
+  assert.deepEqual(await deviceIds(page), afterPause);
+  assert.equal(await page.getByTestId('project-name').textContent(), 'Kept after the pause');
+
+  // Reloading at once, before the pause is over, loses nothing either.
+  const inside = await burstOfEdits(page, 'Kept inside the pause');
+  await reloadBoard(page);
+  assert.deepEqual(await deviceIds(page), inside);
+  assert.equal(await page.getByTestId('project-name').textContent(), 'Kept inside the pause');
+  await context.close();
+});
+
+test('a save the service fails with a 500 shows "Not saved" and is stored by the retry', async () => {
+  const { page, context } = await newBoardPage(env.chrome);
+  await page.goto(`${env.service.url}/?lang=en`);
+  const registered = await page.evaluate(async () => {
+    await fetch('/sanctum/csrf-cookie', { credentials: 'include' });
+    const token = decodeURIComponent(document.cookie.split('; ').find((c) => c.startsWith('XSRF-TOKEN='))?.slice(11) ?? '');
+    const res = await fetch('/api/auth/register', {
+      method: 'POST',
+      credentials: 'include',
+      headers: { 'Content-Type': 'application/json', Accept: 'application/json', 'X-XSRF-TOKEN': token },
+      body: JSON.stringify({ name: 'Olena', email: 'olena@example.com', password: 'correct horse 1', password_confirmation: 'correct horse 1', remember: true }),
+    });
+    return res.status;
+  });
+  assert.ok(registered === 201 || registered === 200, `registered: ${registered}`);
+
+  // Signed in, the editor keeps its projects on the service: the file opened becomes one there.
+  await page.goto(`${env.service.url}/app`);
+  await page.getByTestId('board-page').waitFor();
+  await page.getByTestId('open-file').setInputFiles(fixture('two-rails.tarvel.json'));
+  await page.locator('[data-group^="device:"]').first().waitFor();
+  const [, id] = /^\/app\/([^/]+)$/.exec(new URL(page.url()).pathname) ?? [];
+  assert.ok(id, 'the project has an address');
+
+  let failed = 0;
+  await page.route('**/api/orgs/*/projects/*', async (route) => {
+    if (route.request().method() === 'PUT' && failed === 0) {
+      failed++;
+      await route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ message: 'Server Error' }) });
+      return;
+    }
+    await route.continue();
+  });
+
+  const edited = await burstOfEdits(page, 'Stored by the retry');
+  const badge = page.getByTestId('badge-not-saved');
+  await badge.waitFor();
+  assert.equal(await badge.getAttribute('title'), 'Server Error');
+  await page.screenshot({ path: join(screenshotDir, 'autosave-not-saved.png') });
+  // The retry comes 5 s later by itself.
+  await badge.waitFor({ state: 'detached', timeout: 12000 });
+  assert.equal(failed, 1);
+
+  await reloadBoard(page);
+  assert.deepEqual(await deviceIds(page), edited);
+  assert.equal(await page.getByTestId('project-name').textContent(), 'Stored by the retry');
+  assert.match(new URL(page.url()).pathname, new RegExp(`^/app/${id}$`));
+  await context.close();
+});
