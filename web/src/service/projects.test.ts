@@ -363,6 +363,59 @@ describe('opening, blank projects and removing', () => {
   });
 });
 
+describe('versions and projects opened by link', () => {
+  it('restoring opens the restored version; a conflict or a failure is worded for the person', async () => {
+    const s = await setup();
+    const restores: unknown[] = [];
+    let outcome: Error | null = null;
+    s.storage.restore = async (id: string, v: string | number, revision: number) => {
+      restores.push([id, v, revision]);
+      if (outcome) throw outcome;
+      return { id, name: 'Old', revision: revision + 1, document: doc('Old') };
+    };
+    s.editor.rename('pending');
+    expect(await s.store.restoreVersion(11)).toBe(true);
+    expect(savedNames(s)).toEqual(['pending']);
+    expect(restores).toEqual([['a', 11, 4]]);
+    expect(s.editor.document()).toEqual(doc('Old'));
+    expect(s.store.get()).toMatchObject({ revision: 5, unsaved: false });
+
+    outcome = new RevisionConflict(9);
+    expect(await s.store.restoreVersion(10)).toBe(false);
+    expect(s.store.get().lastError).toBe('projects.store.restoreConflict');
+    outcome = new Error('boom');
+    await s.store.restoreVersion(10);
+    expect(s.store.get().lastError).toBe('projects.store.restoreFailed');
+  });
+
+  it.each([
+    { canEdit: false, locked: true, saves: [] as string[] },
+    { canEdit: true, locked: false, saves: ['link:Shared edited'] },
+  ])('a link project that may be edited: $canEdit', async ({ canEdit, locked, saves }) => {
+    const s = await setup();
+    const linkSaves: string[] = [];
+    const link = {
+      slug: 's1',
+      load: async () => ({ slug: 's1', name: 'Shared', author: null, updatedAt: null, canEdit, revision: 2, document: doc('Shared') }),
+      save: async (p: ProjectSave) => {
+        linkSaves.push(`link:${(p.document as { meta: { name: string } }).meta.name}`);
+        return { revision: p.revision + 1 };
+      },
+    };
+    await s.store.viewShared(await link.load(), link as never);
+    expect(s.editor.locked).toBe(locked);
+    expect(s.editor.document()).toEqual(doc('Shared'));
+    s.editor.rename('Shared edited');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(linkSaves).toEqual(saves);
+    expect(s.storage.saves).toEqual([]);
+    await s.store.leaveShared();
+    expect(s.editor.locked).toBe(false);
+    expect(s.store.get()).toMatchObject({ shared: null, currentId: 'a' });
+    expect(s.editor.document()).toEqual(doc('Flat'));
+  });
+});
+
 describe('leaving the page', () => {
   it('a local project is written the moment the page goes, inside the pause', async () => {
     const editor = new FakeEditor();
