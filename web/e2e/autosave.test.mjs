@@ -77,9 +77,11 @@ test('a save the service fails with a 500 shows "Not saved" and is stored by the
   const [, id] = /^\/app\/([^/]+)$/.exec(new URL(page.url()).pathname) ?? [];
   assert.ok(id, 'the project has an address');
 
+  // The service fails every save until the person has seen the badge.
+  let failing = true;
   let failed = 0;
   await page.route('**/api/orgs/*/projects/*', async (route) => {
-    if (route.request().method() === 'PUT' && failed === 0) {
+    if (route.request().method() === 'PUT' && failing) {
       failed++;
       await route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ message: 'Server Error' }) });
       return;
@@ -92,13 +94,42 @@ test('a save the service fails with a 500 shows "Not saved" and is stored by the
   await badge.waitFor();
   assert.equal(await badge.getAttribute('title'), 'Server Error');
   await page.screenshot({ path: join(screenshotDir, 'autosave-not-saved.png') });
-  // The retry comes 5 s later by itself.
-  await badge.waitFor({ state: 'detached', timeout: 12000 });
-  assert.equal(failed, 1);
+  failing = false;
+  // Nobody touches anything: the retry (5 s after the first failure, doubling) stores it.
+  await badge.waitFor({ state: 'detached', timeout: 30000 });
+  assert.ok(failed >= 1);
 
   await reloadBoard(page);
   assert.deepEqual(await deviceIds(page), edited);
   assert.equal(await page.getByTestId('project-name').textContent(), 'Stored by the retry');
   assert.match(new URL(page.url()).pathname, new RegExp(`^/app/${id}$`));
+  await context.close();
+});
+
+test('my projects: cards with a miniature, search, open and delete', async () => {
+  const { page, context } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service);
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.goto(`${env.service.url}/projects`);
+  const cards = page.getByTestId('project-card');
+  await cards.first().waitFor();
+  assert.equal(await cards.count(), 2);
+  await page.locator('svg.project-thumb').first().waitFor();
+  await page.screenshot({ path: join(screenshotDir, 'projects-page-light-en.png') });
+
+  const names = await page.locator('.project-card-name').allTextContents();
+  await page.getByTestId('projects-search').fill(names[1].slice(0, 4).toUpperCase());
+  assert.deepEqual(await page.locator('.project-card-name').allTextContents(), [names[1]]);
+  await page.getByTestId('projects-search').fill('');
+
+  await cards.filter({ hasText: names[1] }).locator('.project-open').click();
+  await page.getByTestId('board-page').waitFor();
+  assert.equal(await page.getByTestId('project-name').textContent(), names[1]);
+
+  await page.goto(`${env.service.url}/projects`);
+  await cards.first().waitFor();
+  await cards.filter({ hasText: names[0] }).locator('.project-remove').click();
+  await page.getByTestId('confirm-remove').click();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="project-card"]').length === 1);
   await context.close();
 });

@@ -53,6 +53,7 @@ class FakeStorage implements ProjectStorage {
   broken = new Set<string>();
   reports: { id: string; revision: number; report: DraftReport }[] = [];
   nextId = 1;
+  restore?: ProjectStorage['restore'];
   constructor(initial: StoredProject[] = []) {
     for (const p of initial) this.projects.set(p.id, p);
   }

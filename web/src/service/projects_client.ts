@@ -15,6 +15,9 @@ export const editorDocument = createEditorDocument();
 /** The open conflict question, answered by the conflict dialog. */
 export const conflictQuestion = createStore<((answer: ConflictAnswer) => void) | null>(null);
 
+/** The role in the organisation whose projects are open; `local` for this browser's. */
+export const storageRole = createStore<Organization['role'] | 'local'>('local');
+
 /** Local storage could not be read: the projects list shows none, and the page says why. */
 export const localStorageUnreadable = createStore(false);
 
@@ -91,5 +94,6 @@ export async function startingStorage(core: Core): Promise<{ storage: ProjectSto
   }
   const org = orgs.find((o) => o.slug === remembered) ?? orgs[0];
   if (!org) return local();
+  storageRole.set(org.role);
   return { storage: new ServerProjectStore(org.slug, reader), scope: org.slug, readOnly: org.role === 'viewer' };
 }

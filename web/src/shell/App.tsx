@@ -1,6 +1,6 @@
 // The application shell: loads the core, installs its message lookup, chooses the interface
-// language and starts project storage; then shows the project opener or, under /app, the board of
-// the current project, which is saved a short pause after every change.
+// language and starts project storage; then shows the project opener, the projects list under
+// /projects or, under /app, the board of the current project, saved a short pause after every change.
 import { useCallback, useEffect, useState } from 'react';
 
 import { useStore } from '../canvas/store';
@@ -11,6 +11,7 @@ import { installMessages, startLocale, t } from '../i18n/messages';
 import { editorDocument, localStorageUnreadable, localStore, startingStorage, startProjects } from '../service/projects_client';
 import type { ProjectsStore } from '../service/projects';
 import { OpenProjectPage } from './OpenProjectPage';
+import { ProjectsPage } from './ProjectsPage';
 
 interface Ready {
   core: Core;
@@ -19,6 +20,14 @@ interface Ready {
 }
 
 const editorPath = /^\/app(?:\/([^/]+))?\/?$/;
+const projectsPath = /^\/projects\/?$/;
+
+type Route = 'opener' | 'editor' | 'projects';
+
+function routeOfAddress(): Route {
+  const path = globalThis.location?.pathname ?? '/';
+  return editorPath.test(path) ? 'editor' : projectsPath.test(path) ? 'projects' : 'opener';
+}
 
 function editorIdInAddress(): string | null | undefined {
   const match = editorPath.exec(globalThis.location?.pathname ?? '/');
@@ -33,8 +42,8 @@ async function boot(): Promise<Ready> {
   const projects = startProjects(core);
   const inEditor = editorIdInAddress();
   try {
-    // The opener is for files and new projects; only the editor's address asks the service.
-    const start = inEditor !== undefined ? await startingStorage(core) : null;
+    // The opener is for files and new projects; the editor and the projects list ask the service.
+    const start = routeOfAddress() !== 'opener' ? await startingStorage(core) : null;
     if (start) await projects.init(start.storage, { scope: start.scope, readOnly: start.readOnly });
     else await projects.init(localStore(core));
     if (inEditor && inEditor !== projects.get().currentId) await projects.open(inEditor, { skipSave: true });
@@ -47,24 +56,25 @@ async function boot(): Promise<Ready> {
 export function App() {
   const [ready, setReady] = useState<Ready | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [editing, setEditing] = useState(() => editorIdInAddress() !== undefined);
+  const [route, setRoute] = useState<Route>(routeOfAddress);
 
   useEffect(() => {
     boot().then(setReady, (e: unknown) => {
       console.error('[shell]', e);
       setFailure(String(e));
     });
-    const onPop = () => setEditing(editorIdInAddress() !== undefined);
+    const onPop = () => setRoute(routeOfAddress());
     window.addEventListener('popstate', onPop);
     return () => window.removeEventListener('popstate', onPop);
   }, []);
 
   if (failure) return <p role="alert">{failure}</p>;
   if (!ready) return <p aria-busy="true">…</p>;
-  return <Shell ready={ready} editing={editing} setEditing={setEditing} />;
+  return <Shell ready={ready} route={route} setRoute={setRoute} />;
 }
 
-function Shell({ ready, editing, setEditing }: { ready: Ready; editing: boolean; setEditing(editing: boolean): void }) {
+function Shell({ ready, route, setRoute }: { ready: Ready; route: Route; setRoute(route: Route): void }) {
+  const editing = route === 'editor';
   const { core, locale, projects } = ready;
   const shown = useStore(editorDocument.shown);
   const { currentId } = useStore(projects.state);
@@ -78,6 +88,13 @@ function Shell({ ready, editing, setEditing }: { ready: Ready; editing: boolean;
     if (globalThis.location.pathname !== path) history.replaceState(history.state, '', path + globalThis.location.search);
   }, [editing, currentId]);
 
+  const edit = useCallback(
+    (id: string) => {
+      history.pushState(null, '', id.startsWith('draft-') ? '/app' : `/app/${encodeURIComponent(id)}`);
+      setRoute('editor');
+    },
+    [setRoute],
+  );
   // An opened file or a new project becomes a stored project, and the editor shows it.
   const openText = useCallback(
     (text: string) => {
@@ -85,24 +102,25 @@ function Shell({ ready, editing, setEditing }: { ready: Ready; editing: boolean;
       if (!answer.ok) return;
       projects.create(answer.document).then(
         (id) => {
-          history.pushState(null, '', id.startsWith('draft-') ? '/app' : `/app/${encodeURIComponent(id)}`);
           setRefusal(null);
-          setEditing(true);
+          edit(id);
         },
         (error: unknown) => setRefusal(error instanceof Error ? error.message : String(error)),
       );
     },
-    [core, locale, projects, setEditing],
+    [core, locale, projects, edit],
   );
   const close = useCallback(() => {
     history.pushState(null, '', '/');
-    setEditing(false);
-  }, [setEditing]);
+    setRoute('opener');
+  }, [setRoute]);
 
   return (
     <>
       {editing && shown ? (
         <BoardPage key={shown.serial} core={core} lang={locale} documentText={JSON.stringify(shown.document)} onOpen={openText} onClose={close} />
+      ) : route === 'projects' ? (
+        <ProjectsPage core={core} lang={locale} projects={projects} onEdit={edit} onOpenText={openText} />
       ) : (
         <OpenProjectPage core={core} lang={locale} onOpen={openText} />
       )}
