@@ -144,8 +144,13 @@ export class ProjectsStore {
     return this.state.get();
   }
 
+  // Views re-render only when something they show changed: an edit alone changes `unsaved` once.
   private set(changes: Partial<ProjectsState>): void {
-    this.state.set((s) => ({ ...s, ...changes, unsaved: this.unsaved() }));
+    this.state.set((s) => {
+      const next = { ...s, ...changes, unsaved: this.unsaved() };
+      const same = (Object.keys(next) as (keyof ProjectsState)[]).every((k) => Object.is(next[k], s[k]));
+      return same ? s : next;
+    });
   }
 
   kind(): 'local' | 'server' | null {

@@ -1,7 +1,7 @@
 // The application shell: loads the core, installs its message lookup, chooses the interface
 // language and starts project storage; then shows the project opener, the projects list under
 // /projects or, under /app, the board of the current project, saved a short pause after every change.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 
 import { useStore } from '../canvas/store';
 import { type Core, loadCore } from '../core/core';
@@ -77,7 +77,8 @@ function Shell({ ready, route, setRoute }: { ready: Ready; route: Route; setRout
   const editing = route === 'editor';
   const { core, locale, projects } = ready;
   const shown = useStore(editorDocument.shown);
-  const { currentId } = useStore(projects.state);
+  // Only the current id: saving states must not re-render the board.
+  const currentId = useSyncExternalStore(projects.state.subscribe, () => projects.get().currentId);
   const unreadable = useStore(localStorageUnreadable);
   const [refusal, setRefusal] = useState<string | null>(null);
 
