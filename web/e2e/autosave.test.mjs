@@ -28,6 +28,37 @@ async function burstOfEdits(page, name) {
   return after;
 }
 
+/** Signs the page's context up (or in, when the account exists) through the service's own forms. */
+async function signIn(page, email, register) {
+  await page.goto(`${env.service.url}/?lang=en`);
+  const status = await page.evaluate(
+    async ({ email, register }) => {
+      await fetch('/sanctum/csrf-cookie', { credentials: 'include' });
+      const token = decodeURIComponent(document.cookie.split('; ').find((c) => c.startsWith('XSRF-TOKEN='))?.slice(11) ?? '');
+      const password = 'correct horse 1';
+      const body = register ? { name: 'Olena', email, password, password_confirmation: password, remember: true } : { email, password, remember: true };
+      const res = await fetch(register ? '/api/auth/register' : '/api/auth/login', {
+        method: 'POST',
+        credentials: 'include',
+        headers: { 'Content-Type': 'application/json', Accept: 'application/json', 'X-XSRF-TOKEN': token },
+        body: JSON.stringify(body),
+      });
+      return res.status;
+    },
+    { email, register },
+  );
+  assert.ok(status === 200 || status === 201 || status === 204, `signed in: ${status}`);
+}
+
+async function rename(page, name) {
+  await page.getByTestId('project-name').click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+}
+
+const savedOnce = (page) => page.waitForResponse((r) => r.request().method() === 'PUT' && r.status() === 200);
+
 async function reloadBoard(page) {
   await page.reload();
   await page.getByTestId('board-page').waitFor();
@@ -55,19 +86,7 @@ test('a guest reloads after the pause and inside it: every edit is kept', async 
 
 test('a save the service fails with a 500 shows "Not saved" and is stored by the retry', async () => {
   const { page, context } = await newBoardPage(env.chrome);
-  await page.goto(`${env.service.url}/?lang=en`);
-  const registered = await page.evaluate(async () => {
-    await fetch('/sanctum/csrf-cookie', { credentials: 'include' });
-    const token = decodeURIComponent(document.cookie.split('; ').find((c) => c.startsWith('XSRF-TOKEN='))?.slice(11) ?? '');
-    const res = await fetch('/api/auth/register', {
-      method: 'POST',
-      credentials: 'include',
-      headers: { 'Content-Type': 'application/json', Accept: 'application/json', 'X-XSRF-TOKEN': token },
-      body: JSON.stringify({ name: 'Olena', email: 'olena@example.com', password: 'correct horse 1', password_confirmation: 'correct horse 1', remember: true }),
-    });
-    return res.status;
-  });
-  assert.ok(registered === 201 || registered === 200, `registered: ${registered}`);
+  await signIn(page, 'olena@example.com', true);
 
   // Signed in, the editor keeps its projects on the service: the file opened becomes one there.
   await page.goto(`${env.service.url}/app`);
@@ -132,4 +151,52 @@ test('my projects: cards with a miniature, search, open and delete', async () =>
   await page.getByTestId('confirm-remove').click();
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="project-card"]').length === 1);
   await context.close();
+});
+
+test('two tabs of one person: Escape keeps the work, "Overwrite with mine" keeps both versions', async () => {
+  const a = await newBoardPage(env.chrome);
+  const b = await newBoardPage(env.chrome);
+  await signIn(a.page, 'taras@example.com', true);
+  await signIn(b.page, 'taras@example.com', false);
+  await a.page.goto(`${env.service.url}/app`);
+  await a.page.getByTestId('board-page').waitFor();
+  await a.page.getByTestId('open-file').setInputFiles(fixture('kettle.tarvel.json'));
+  await a.page.locator('[data-group^="device:"]').first().waitFor();
+  const path = new URL(a.page.url()).pathname;
+  const org = await a.page.evaluate(async () => (await (await fetch('/api/me')).json()).data.organizations[0].slug);
+  await b.page.goto(`${env.service.url}${path}`);
+  await b.page.locator('[data-group^="device:"]').first().waitFor();
+
+  const aSaved = savedOnce(a.page);
+  await rename(a.page, 'Alpha');
+  await aSaved;
+
+  // The other tab still works on the revision before: its save is refused and it is asked.
+  await rename(b.page, 'Beta');
+  const dialog = b.page.getByTestId('conflict-dialog');
+  await dialog.waitFor();
+  await b.page.screenshot({ path: join(screenshotDir, 'autosave-conflict-dialog.png') });
+  await b.page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal(await b.page.getByTestId('project-name').textContent(), 'Beta', 'Escape keeps the work');
+  const badge = b.page.getByTestId('badge-not-saved');
+  await badge.waitFor();
+
+  // From the badge the question comes back; overwriting stores this tab's work.
+  await badge.click();
+  await dialog.waitFor();
+  const bSaved = savedOnce(b.page);
+  await b.page.getByTestId('conflict-overwrite').click();
+  await bSaved;
+  await badge.waitFor({ state: 'detached' });
+
+  const id = path.split('/').pop();
+  const names = await a.page.evaluate(
+    async ({ org, id }) => (await (await fetch(`/api/orgs/${org}/projects/${id}/versions`)).json()).data.map((v) => v.name),
+    { org, id },
+  );
+  assert.equal(names[0], 'Beta');
+  assert.ok(names.includes('Alpha'), `the overwritten version stays in the history: ${names}`);
+  await a.context.close();
+  await b.context.close();
 });

@@ -65,16 +65,18 @@ export function ConflictDialog() {
   const answer = useStore(conflictQuestion);
   if (!answer) return null;
   return (
-    <Dialog title={t('projects.store.conflict.title')} onClose={() => answer('dismissed')} testId="conflict-dialog">
-      <p>{t('projects.store.conflict.message')}</p>
-      <div className="dialog-actions">
-        <button type="button" className="button" data-testid="conflict-theirs" onClick={() => answer('theirs')}>
-          {t('projects.store.conflict.takeTheirs')}
-        </button>
-        <button type="button" className="button button-danger" data-testid="conflict-overwrite" onClick={() => answer('overwrite')}>
-          {t('projects.store.conflict.overwrite')}
-        </button>
-      </div>
-    </Dialog>
+    <div className="conflict-question">
+      <Dialog title={t('projects.store.conflict.title')} onClose={() => answer('dismissed')} testId="conflict-dialog">
+        <p>{t('projects.store.conflict.message')}</p>
+        <div className="dialog-actions">
+          <button type="button" className="button" data-testid="conflict-theirs" onClick={() => answer('theirs')}>
+            {t('projects.store.conflict.takeTheirs')}
+          </button>
+          <button type="button" className="button button-danger" data-testid="conflict-overwrite" onClick={() => answer('overwrite')}>
+            {t('projects.store.conflict.overwrite')}
+          </button>
+        </div>
+      </Dialog>
+    </div>
   );
 }
