@@ -48,7 +48,7 @@ const std::vector<Command>& commands() {
       {"lab", "FILE [--duration 1h|6h|day|week] [--outage GRID,FIRST_S,OFF_S,ON_S] [--scenario ID] [--variants] [--json] [--lang L]",
        "run the energy lab over a stretch of time and print the summary (--variants: every saved variant side by side)",
        runLab},
-      {"check", "FILE [--json] [--lang uk|en|de|pl]",
+      {"check", "FILE [--json | --report] [--lang uk|en|de|pl]",
        "the design check of a project: one finding per line (exit 1 when any is an error)", runCheck},
       {"calc", "FILE [--json | --csv] [--lang uk|en|de|pl]",
        "the design calculation: per circuit design current, voltage drop, fault currents against the release, "

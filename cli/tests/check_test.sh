@@ -67,6 +67,20 @@ runs "a reversed battery" 1 "" -- "$bin" check "$tmp/reversed.json" --json
 value "the bank refused" 's.map(d => d.code)' '["DC_REVERSED"]'
 value "who is involved" 's[0].params' '{"inverter":"inv","batteries":["b1"]}'
 
+# The report the editor sends the service for an assistant's draft: each finding as its code, level
+# and text, and the circuit behind the breaker left off as dead; switched on, none is dead.
+runs "the draft report" 0 "" -- "$bin" check "$tmp/board.json" --report
+value "findings as code, level, text" 's.diagnostics.map(d => Object.keys(d).join(",") + " " + d.code)' \
+  '["code,level,message WIRE_UNDERSIZED","code,level,message WET_ROOM_NO_RCD"]'
+value "the line behind the breaker left off" 's.dead_lines' '[{"id":"l1","name":"Bath"}]'
+sed -e 's/"state": "off"/"state": "on"/' "$tmp/board.json" >"$tmp/on.json"
+runs "the draft report, switched on" 0 "" -- "$bin" check "$tmp/on.json" --report
+value "no dead line" 's.dead_lines' '[]'
+# The neutral left unwired: the circuit cannot work although its phase is live.
+sed -e '/"id": "w3"/s/},$/}],/' -e '/"id": "w4"/d' "$tmp/on.json" >"$tmp/no-neutral.json"
+runs "the draft report, no neutral" 0 "" -- "$bin" check "$tmp/no-neutral.json" --report
+value "the line without its neutral" 's.dead_lines.map(l => l.id)' '["l1"]'
+
 runs "a missing file" 1 "No such file: $tmp/none.json" -- "$bin" check "$tmp/none.json"
 runs "a bad language" 2 "Unknown language: xx (uk, en, de or pl)" -- "$bin" check "$tmp/board.json" --lang xx
 

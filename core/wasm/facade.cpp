@@ -10,6 +10,7 @@
 #include "document/write_document.h"
 #include "json/json.h"
 #include "views/board_summary.h"
+#include "views/draft_check.h"
 #include "wasm/page_messages.h"
 
 namespace tarvel {
@@ -64,6 +65,25 @@ std::string writeDocumentText(const std::string& documentJson) {
   return r.ok ? writeDocument(r.document) : std::string();
 }
 
+// A document as the online service sent it (JSON text of its `document` member): the reader's
+// answer, a refusal worded as app.server.brokenDocument.
+std::string readServerDocumentText(const std::string& documentJson, const std::string& lang) {
+  return answer(readServerDocument(std::string_view(documentJson), messagesFor(lang)));
+}
+
+// Whether a document holds anything a person made (what moves to an account on sign-in).
+bool documentHasContent(const std::string& documentJson) {
+  const ReadResult r = readDocument(std::string_view(documentJson));
+  return r.ok && views::hasContent(r.document);
+}
+
+// {ok: true, report: {diagnostics, dead_lines}} or {ok: false, error}, in the page's language.
+std::string draftCheckReportText(const std::string& documentJson) {
+  const ReadResult r = readDocument(std::string_view(documentJson));
+  if (!r.ok) return writeJson(Json{{"ok", false}, {"error", r.error}});
+  return writeJson(views::draftCheckReport(std::make_shared<const Document>(r.document), wasm::pageMessages()));
+}
+
 std::string fileNameOf(const std::string& name) { return documentFileName(name); }
 
 std::string newDocumentText(const std::string& name, const std::string& railName) {
@@ -89,4 +109,7 @@ EMSCRIPTEN_BINDINGS(tarvel_core) {
   emscripten::function("documentFileName", &tarvel::fileNameOf);
   emscripten::function("newDocument", &tarvel::newDocumentText);
   emscripten::function("documentSummary", &tarvel::documentSummaryText);
+  emscripten::function("readServerDocument", &tarvel::readServerDocumentText);
+  emscripten::function("documentHasContent", &tarvel::documentHasContent);
+  emscripten::function("draftCheckReport", &tarvel::draftCheckReportText);
 }

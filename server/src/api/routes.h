@@ -17,6 +17,7 @@ void addHandoffRoutes(Router& router, Services& services);
 void addCatalogRoutes(Router& router, Services& services);
 void addLibraryRoutes(Router& router, Services& services);
 void addPanelPhotoRoutes(Router& router, Services& services);
+void addProjectReportRoutes(Router& router, Services& services);
 
 // The largest body a photo upload may have: the photo size limit and room for the form around it.
 std::size_t panelPhotoBodyLimit(const Settings& settings);
@@ -27,6 +28,7 @@ inline void addAllRoutes(Router& router, Services& services) {
   addOrgRoutes(router, services);
   addProjectRoutes(router, services);
   addPanelPhotoRoutes(router, services);
+  addProjectReportRoutes(router, services);
   addSharingRoutes(router, services);
   addCommunityRoutes(router, services);
   addHandoffRoutes(router, services);

@@ -239,6 +239,25 @@ CREATE INDEX projects_found ON projects(id, org_id, name, revision, created_at, 
 -- service compresses them at start.
 CREATE INDEX project_versions_plain ON project_versions(id) WHERE encoding = '';
 )SQL"},
+      {5, R"SQL(
+-- The picture link previews show, and the last design check a client ran on an assistant's
+-- draft; one of each per project, going with it.
+CREATE TABLE project_previews (
+  project_id TEXT PRIMARY KEY REFERENCES projects(id) ON DELETE CASCADE,
+  width INTEGER NOT NULL,
+  height INTEGER NOT NULL,
+  image_hash TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  image BLOB NOT NULL
+);
+CREATE TABLE project_checks (
+  project_id TEXT PRIMARY KEY REFERENCES projects(id) ON DELETE CASCADE,
+  revision INTEGER NOT NULL,
+  report TEXT NOT NULL,
+  checked_at TEXT NOT NULL,
+  checked_by INTEGER REFERENCES users(id) ON DELETE SET NULL
+);
+)SQL"},
   };
   return list;
 }

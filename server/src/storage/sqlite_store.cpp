@@ -1331,4 +1331,68 @@ bool SqliteStore::deletePanelPhoto(const std::string& projectId, const std::stri
              .run() > 0;
 }
 
+void SqliteStore::putProjectPreview(const ProjectPreviewRecord& preview) {
+  std::lock_guard lock(mutex_);
+  db_->prepare(
+         "INSERT INTO project_previews (project_id, width, height, image_hash, updated_at, image)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(project_id) DO UPDATE SET"
+         " width = excluded.width, height = excluded.height, image_hash = excluded.image_hash,"
+         " updated_at = excluded.updated_at, image = excluded.image")
+      .bind(1, preview.projectId)
+      .bind(2, preview.width)
+      .bind(3, preview.height)
+      .bind(4, preview.imageHash)
+      .bind(5, preview.updatedAt)
+      .bindBlob(6, preview.image)
+      .run();
+}
+
+std::optional<ProjectPreviewRecord> SqliteStore::findProjectPreview(const std::string& projectId) {
+  std::lock_guard lock(mutex_);
+  Statement q = db_->prepare(
+      "SELECT width, height, image_hash, updated_at, image FROM project_previews"
+      " WHERE project_id = ?1");
+  q.bind(1, projectId);
+  if (!q.step()) return std::nullopt;
+  ProjectPreviewRecord p;
+  p.projectId = projectId;
+  p.width = q.integer(0);
+  p.height = q.integer(1);
+  p.imageHash = q.text(2);
+  p.updatedAt = q.text(3);
+  p.image = q.blob(4);
+  return p;
+}
+
+bool SqliteStore::putCheckReport(const CheckReportRecord& report) {
+  std::lock_guard lock(mutex_);
+  return db_->prepare(
+                "INSERT INTO project_checks (project_id, revision, report, checked_at, checked_by)"
+                " SELECT id, ?2, ?3, ?4, ?5 FROM projects WHERE id = ?1 AND revision = ?2"
+                " ON CONFLICT(project_id) DO UPDATE SET revision = excluded.revision,"
+                " report = excluded.report, checked_at = excluded.checked_at,"
+                " checked_by = excluded.checked_by")
+             .bind(1, report.projectId)
+             .bind(2, report.revision)
+             .bind(3, report.report)
+             .bind(4, report.checkedAt)
+             .bind(5, report.checkedBy)
+             .run() > 0;
+}
+
+std::optional<CheckReportRecord> SqliteStore::findCheckReport(const std::string& projectId) {
+  std::lock_guard lock(mutex_);
+  Statement q = db_->prepare(
+      "SELECT revision, report, checked_at, checked_by FROM project_checks WHERE project_id = ?1");
+  q.bind(1, projectId);
+  if (!q.step()) return std::nullopt;
+  CheckReportRecord r;
+  r.projectId = projectId;
+  r.revision = q.integer(0);
+  r.report = q.text(1);
+  r.checkedAt = q.text(2);
+  r.checkedBy = q.optionalInteger(3);
+  return r;
+}
+
 }  // namespace tarvel::server

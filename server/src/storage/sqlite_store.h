@@ -120,6 +120,11 @@ class SqliteStore final : public Store {
                                                    const std::string& at) override;
   bool deletePanelPhoto(const std::string& projectId, const std::string& panel) override;
 
+  void putProjectPreview(const ProjectPreviewRecord& preview) override;
+  std::optional<ProjectPreviewRecord> findProjectPreview(const std::string& projectId) override;
+  bool putCheckReport(const CheckReportRecord& report) override;
+  std::optional<CheckReportRecord> findCheckReport(const std::string& projectId) override;
+
  private:
   explicit SqliteStore(std::unique_ptr<SqliteDb> db) : db_(std::move(db)) {}
 

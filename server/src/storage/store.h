@@ -162,6 +162,26 @@ struct PanelPhotoChange {
   std::optional<std::string> caption;  // with setCaption: none clears it
 };
 
+// The picture of a project's board that link previews show: one per project, replaced by each upload.
+struct ProjectPreviewRecord {
+  std::string projectId;
+  int64_t width = 0;  // pixels, from the PNG's image header
+  int64_t height = 0;
+  std::string imageHash;  // a digest of the image
+  std::string image;      // the PNG bytes
+  std::string updatedAt;
+};
+
+// The design check a client ran on one revision of a project an assistant drafted, kept for the
+// assistant to read: the newest one per project.
+struct CheckReportRecord {
+  std::string projectId;
+  int64_t revision = 0;
+  std::string report;  // JSON object text: {revision, diagnostics, dead_lines}
+  std::string checkedAt;
+  std::optional<int64_t> checkedBy;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -313,6 +333,14 @@ class Store {
                                                            const PanelPhotoChange& change,
                                                            const std::string& at) = 0;
   virtual bool deletePanelPhoto(const std::string& projectId, const std::string& panel) = 0;
+
+  // The preview picture and the check report of a project; both go with their project.
+  virtual void putProjectPreview(const ProjectPreviewRecord& preview) = 0;
+  virtual std::optional<ProjectPreviewRecord> findProjectPreview(const std::string& projectId) = 0;
+  // Keeps the report only while its revision is the project's current one, compared in the same
+  // transaction: a report on a revision already overwritten would describe another document.
+  virtual bool putCheckReport(const CheckReportRecord& report) = 0;
+  virtual std::optional<CheckReportRecord> findCheckReport(const std::string& projectId) = 0;
 };
 
 }  // namespace tarvel::server

@@ -98,3 +98,28 @@ describe('messages in the core', () => {
     expect(core.messages.t('projects.files.tooLarge')).toBe(before);
   });
 });
+
+describe('documents kept as projects', () => {
+  it('reads a document the service sent, naming a damaged one as the server’s', () => {
+    const good = core.newDocument('Flat', 'Rail 1');
+    const answer = core.readServerDocument(good, 'en');
+    expect(answer.ok && answer.document).toEqual(good);
+    const broken = core.readServerDocument({ schemaVersion: 1, meta: { name: 'Flat' }, panel: 'none' }, 'en');
+    expect(broken.ok).toBe(false);
+    if (!broken.ok) expect(broken.error).toMatch(/^The project document on the server is damaged: /);
+  });
+
+  it('tells a board someone worked on from a new one, and reports a draft’s findings and dead circuits', async () => {
+    const fresh = core.newDocument('Flat', 'Rail 1');
+    expect(core.hasContent(fresh)).toBe(false);
+    const opened = await core.readFile(asFile(fixture('two-rails.tarvel.json')), 'two-rails.tarvel.json', 'en');
+    expect(opened.ok).toBe(true);
+    if (!opened.ok) return;
+    expect(core.hasContent(opened.document)).toBe(true);
+    const report = core.draftCheckReport(opened.document);
+    expect(report.ok).toBe(true);
+    if (!report.ok) return;
+    for (const finding of report.report.diagnostics) expect(Object.keys(finding)).toEqual(['code', 'level', 'message']);
+    expect(Array.isArray(report.report.dead_lines)).toBe(true);
+  });
+});

@@ -44,6 +44,14 @@ export interface DocumentSummary {
   counts: { wires: number; lines: number; fixtures: number; appliances: number };
 }
 
+/** What the editor reports to the service about a draft an assistant made. */
+export interface DraftCheckReport {
+  diagnostics: { code: string; level: string; message: string }[];
+  dead_lines: { id: string; name: string }[];
+}
+
+export type DraftCheckAnswer = { ok: true; report: DraftCheckReport } | { ok: false; error: string };
+
 export type ReadAnswer =
   | { ok: true; document: unknown; summary: DocumentSummary }
   | { ok: false; error: string; issue?: Issue };
@@ -59,6 +67,10 @@ export interface Core {
   localiseDefaultNames(document: unknown): { changed: boolean; document?: unknown };
   readFile(file: { size: number; bytes(): Promise<Uint8Array> }, fileName: string, lang: string): Promise<ReadAnswer>;
   readText(text: string, lang: string): ReadAnswer;
+  /** A document from the online service: refusals read "The project document on the server is damaged: …". */
+  readServerDocument(document: unknown, lang: string): ReadAnswer;
+  hasContent(document: unknown): boolean;
+  draftCheckReport(document: unknown): DraftCheckAnswer;
   writeDocument(document: unknown): string;
   documentFileName(name: string): string;
   newDocument(name: string, railName: string): unknown;
@@ -78,6 +90,9 @@ function wrap(m: TarvelCoreModule): Core {
       return JSON.parse(m.readDocumentFile(bytes, file.size, fileName, lang)) as ReadAnswer;
     },
     readText: (text, lang) => JSON.parse(m.readDocument(text, lang)) as ReadAnswer,
+    readServerDocument: (document, lang) => JSON.parse(m.readServerDocument(JSON.stringify(document) ?? 'null', lang)) as ReadAnswer,
+    hasContent: (document) => m.documentHasContent(JSON.stringify(document) ?? 'null'),
+    draftCheckReport: (document) => JSON.parse(m.draftCheckReport(JSON.stringify(document) ?? 'null')) as DraftCheckAnswer,
     writeDocument: (document) => m.writeDocument(JSON.stringify(document)),
     documentFileName: (name) => m.documentFileName(name),
     newDocument: (name, railName) => JSON.parse(m.newDocument(name, railName)) as unknown,

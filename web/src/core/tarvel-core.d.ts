@@ -14,6 +14,12 @@ export interface TarvelCoreModule {
   documentFileName(name: string): string;
   newDocument(name: string, railName: string): string;
   documentSummary(documentJson: string): string;
+  /** A document the online service sent (JSON text): ReadAnswer as JSON, refusals as app.server.brokenDocument. */
+  readServerDocument(documentJson: string, lang: string): string;
+  /** Whether a person put anything on the board (a device on a rail, a wire, line, fixture, appliance or room). */
+  documentHasContent(documentJson: string): boolean;
+  /** DraftCheckAnswer as JSON: the report sent to the service for a project an assistant drafted. */
+  draftCheckReport(documentJson: string): string;
 
   // Messages (core/i18n): catalogues come in as JSON text; every text goes through t().
   messagesLocales(): string;

@@ -36,6 +36,7 @@ import { LivePanel } from './live/LivePanel';
 import { ProbePanel } from './live/ProbePanel';
 import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
+import { SaveBadges, useProjectAutosave } from './project_saving';
 import { Simulation, speeds } from './simulation';
 
 /** The letter a physical key stands for on a Latin layout ("KeyW" → "w"), for layouts that type another letter. */
@@ -138,6 +139,7 @@ export function BoardPage(props: Props) {
 }
 
 function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: BoardCore }) {
+  useProjectAutosave(board);
   const { mode } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
@@ -514,6 +516,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           ←
         </button>
         <ProjectName name={name} editable={mode === 'edit'} onRename={(next) => run('RenameProject', { name: next })} />
+        <SaveBadges />
         <div className="segmented" role="group">
           <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={leaveLive}>
             {t('app.topBar.edit')}
