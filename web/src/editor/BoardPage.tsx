@@ -25,6 +25,7 @@ import { createEngineClient, type EngineConnection } from '../engine/engine_clie
 import type { EngineCommand, LiveClick } from '../engine/protocol';
 import { currentLocale, t } from '../i18n/messages';
 import { Dialog } from '../shell/Dialog';
+import { LanguagePicker } from '../shell/LanguagePicker';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
@@ -590,6 +591,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             ⤓
           </button>
         )}
+        {mode === 'edit' && <LanguagePicker />}
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />

@@ -109,6 +109,11 @@ export function currentLocale(): string {
   return current;
 }
 
+/** The locales the interface speaks, in the core's order (the language picker lists them). */
+export function availableLocales(): LocaleInfo[] {
+  return lookup?.locales() ?? [];
+}
+
 function infoOf(code: string): LocaleInfo | undefined {
   return lookup?.locales().find((l) => l.code === code);
 }
