@@ -3,9 +3,7 @@
 // The dialog's budget for the three together: under 5 ms (a figure to read, never asserted).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "bench_boards.h"
@@ -18,21 +16,6 @@ namespace {
 
 using tarvel::Document;
 namespace outputs = tarvel::outputs;
-
-const tarvel::i18n::Messages& sldBenchMessages() {
-  static const tarvel::i18n::Messages messages = [] {
-    tarvel::i18n::Messages m;
-    for (const char* code : {"uk", "en"}) {
-      std::ifstream in(std::string(TARVEL_SOURCE_ROOT) + "/assets/locales/" + code + ".json", std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      m.load(code, text.str());
-    }
-    m.setLocale("en");
-    return m;
-  }();
-  return messages;
-}
 
 const Document& sldLargeBoard() {
   static const std::shared_ptr<const Document> doc = tarvel::bench::boardDocument(tarvel::bench::kLarge);
@@ -64,16 +47,16 @@ BENCHMARK(BM_SingleLineLayout)->Unit(benchmark::kMicrosecond);
 // What the dialog's call does: graph, layout, texts and the SVG text.
 void BM_SingleLineDiagramSvg(benchmark::State& state) {
   const Document& d = sldLargeBoard();
-  sldBenchMessages();
+  tarvel::bench::benchMessages();
   sldCatalog();
-  for (auto _ : state) benchmark::DoNotOptimize(outputs::singleLineDiagramSvg(d, sldBenchMessages(), sldCatalog()));
-  state.counters["bytes"] = static_cast<double>(outputs::singleLineDiagramSvg(d, sldBenchMessages(), sldCatalog()).size());
+  for (auto _ : state) benchmark::DoNotOptimize(outputs::singleLineDiagramSvg(d, tarvel::bench::benchMessages(), sldCatalog()));
+  state.counters["bytes"] = static_cast<double>(outputs::singleLineDiagramSvg(d, tarvel::bench::benchMessages(), sldCatalog()).size());
 }
 BENCHMARK(BM_SingleLineDiagramSvg)->Unit(benchmark::kMicrosecond);
 
 void BM_SingleLineExportSvg(benchmark::State& state) {
   const Document& d = sldLargeBoard();
-  for (auto _ : state) benchmark::DoNotOptimize(outputs::singleLineExportSvg(d, sldBenchMessages(), sldCatalog()));
+  for (auto _ : state) benchmark::DoNotOptimize(outputs::singleLineExportSvg(d, tarvel::bench::benchMessages(), sldCatalog()));
 }
 BENCHMARK(BM_SingleLineExportSvg)->Unit(benchmark::kMicrosecond);
 
