@@ -13,33 +13,20 @@ namespace {
 constexpr double kSldHeadingSpace = 30;
 
 std::string sldExportElement(const Document& document, const i18n::Messages& messages, const CatalogLookup& catalog) {
-  using canvas::number;
   const SingleLineDrawing drawing = drawSingleLine(document, singleLineLayout(singleLineGraph(document)), messages,
                                                    catalog, printedSingleLinePalette());
-  const double w = drawing.layout.width;
-  const double h = drawing.layout.height + kSldHeadingSpace;
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"tv-sld\" width=\"" + number(w) +
-                    "\" height=\"" + number(h) + "\" viewBox=\"0 " + number(-kSldHeadingSpace) + " " + number(w) +
-                    " " + number(h) +
-                    "\" preserveAspectRatio=\"xMidYMin meet\" font-family=\"Liberation Sans, Arial, Helvetica, "
-                    "sans-serif\">";
-  const canvas::MarkupOptions options{.interactive = false, .resolveTheme = false};
-  // The style first, then the white sheet under everything, then the heading and the drawing.
-  canvas::appendMarkup(out, drawing.nodes.front(), options);
-  canvas::Node sheet = canvas::rect(0, -kSldHeadingSpace, w, h);
+  // A white sheet under everything, the heading in the space above the diagram.
+  canvas::Node sheet =
+      canvas::rect(0, -kSldHeadingSpace, drawing.layout.width, drawing.layout.height + kSldHeadingSpace);
   sheet.fill("#ffffff");
-  canvas::appendMarkup(out, sheet, options);
   Json p = Json::object();
   p["name"] = document.meta.name;
   canvas::Node heading("text");
   heading.set("x", 28).set("y", -6).set("font-size", 13).set("font-weight", "600").fill("#000000");
   for (char c : messages.t("panel.singleLine.heading", p)) {
-    if (static_cast<unsigned char>(c) >= 0x20) heading.text += c;
+    if (static_cast<unsigned char>(c) >= 0x20) heading.text += c;  // XML cannot carry control characters
   }
-  canvas::appendMarkup(out, heading, options);
-  for (std::size_t i = 1; i < drawing.nodes.size(); ++i) canvas::appendMarkup(out, drawing.nodes[i], options);
-  out += "</svg>";
-  return out;
+  return singleLineSvg(drawing, -kSldHeadingSpace, {std::move(sheet), std::move(heading)});
 }
 
 }  // namespace

@@ -24,22 +24,20 @@ constexpr double kSldLeafTextTop = 40;
 // Classes of the embedded style: s stroked symbol with a paper fill, o stroked open shape, k dashed
 // mechanical link, f filled in ink, w wire, n name line, m muted line, g glyph inside a symbol.
 std::string sldStyle(const SingleLinePalette& palette) {
-  return ".tv-sld{color:" + palette.ink +
-         "}"
-         ".tv-sld .s,.tv-sld .o,.tv-sld .k{stroke:currentColor;stroke-width:1.3;stroke-linecap:round;"
-         "stroke-linejoin:round}"
-         ".tv-sld .s{fill:" +
-         palette.paper +
-         "}"
-         ".tv-sld .o,.tv-sld .k{fill:none}"
-         ".tv-sld .k{stroke-dasharray:2 2}"
-         ".tv-sld .f{fill:currentColor;stroke:none}"
-         ".tv-sld .w{fill:none;stroke:currentColor;stroke-width:1.4;stroke-linecap:round;stroke-linejoin:round}"
-         ".tv-sld text{fill:currentColor;stroke:none;font-size:10px}"
-         ".tv-sld .n{font-size:10.5px;font-weight:600}"
-         ".tv-sld .m{opacity:0.72}"
-         ".tv-sld .g{font-size:9px;font-weight:600}"
-         ".tv-sld .i{font-style:italic}";
+  const std::string s = "." + palette.scope;
+  return s + "{color:" + palette.ink + "}" +
+         s + " .s," + s + " .o," + s + " .k{stroke:currentColor;stroke-width:1.3;stroke-linecap:round;"
+         "stroke-linejoin:round}" +
+         s + " .s{fill:" + palette.paper + "}" +
+         s + " .o," + s + " .k{fill:none}" +
+         s + " .k{stroke-dasharray:2 2}" +
+         s + " .f{fill:currentColor;stroke:none}" +
+         s + " .w{fill:none;stroke:currentColor;stroke-width:1.4;stroke-linecap:round;stroke-linejoin:round}" +
+         s + " text{fill:currentColor;stroke:none;font-size:10px}" +
+         s + " .n{font-size:10.5px;font-weight:600}" +
+         s + " .m{opacity:0.72}" +
+         s + " .g{font-size:9px;font-weight:600}" +
+         s + " .i{font-style:italic}";
 }
 
 Node sldPath(std::string_view d, std::string_view cls = "o") {
@@ -148,8 +146,8 @@ void sldJunctionDots(const SingleLineLayout& layout, Node& out) {
 
 }  // namespace
 
-SingleLinePalette themedSingleLinePalette() { return {canvas::token("ink"), canvas::token("box")}; }
-SingleLinePalette printedSingleLinePalette() { return {"#000000", "#ffffff"}; }
+SingleLinePalette themedSingleLinePalette() { return {canvas::token("ink"), canvas::token("box"), "tv-sld"}; }
+SingleLinePalette printedSingleLinePalette() { return {"#000000", "#ffffff", "tv-sld-paper"}; }
 
 Node singleLineSymbol(const LaidOutNode& node, const std::vector<double>& stubs) {
   Node g = canvas::group();
@@ -285,16 +283,23 @@ SingleLineDrawing drawSingleLine(const Document& document, SingleLineLayout layo
     drawing.nodes.push_back(std::move(g));
   }
   drawing.layout = std::move(layout);
+  drawing.scope = palette.scope;
   return drawing;
 }
 
-std::string singleLineSvg(const SingleLineDrawing& drawing) {
+std::string singleLineSvg(const SingleLineDrawing& drawing, double top, const std::vector<Node>& under) {
   const double w = drawing.layout.width;
-  const double h = drawing.layout.height;
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"tv-sld\" width=\"" + number(w) +
-                    "\" height=\"" + number(h) + "\" viewBox=\"0 0 " + number(w) + " " + number(h) +
-                    "\" font-family=\"Liberation Sans, Arial, Helvetica, sans-serif\">";
-  for (const Node& n : drawing.nodes) canvas::appendMarkup(out, n, {.interactive = false, .resolveTheme = false});
+  const double h = drawing.layout.height - top;
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"" + drawing.scope + "\" width=\"" +
+                    number(w) + "\" height=\"" + number(h) + "\" viewBox=\"0 " + number(top) + " " + number(w) + " " +
+                    number(h) +
+                    "\" preserveAspectRatio=\"xMidYMin meet\" font-family=\"Liberation Sans, Arial, Helvetica, "
+                    "sans-serif\">";
+  const canvas::MarkupOptions options{.interactive = false, .resolveTheme = false};
+  // The style first, then what lies under the drawing, then the drawing.
+  if (!drawing.nodes.empty()) canvas::appendMarkup(out, drawing.nodes.front(), options);
+  for (const Node& n : under) canvas::appendMarkup(out, n, options);
+  for (std::size_t i = 1; i < drawing.nodes.size(); ++i) canvas::appendMarkup(out, drawing.nodes[i], options);
   out += "</svg>";
   return out;
 }

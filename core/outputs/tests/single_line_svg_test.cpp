@@ -43,7 +43,8 @@ TEST(SingleLineSvg, ThemedColoursOnScreenBlackOnWhiteInTheCopy) {
   const std::string copy = singleLineExportSvg(d, englishMessages(), nullptr);
   EXPECT_EQ(copy.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
   EXPECT_EQ(copy.find("var(--tv-"), std::string::npos);
-  EXPECT_NE(copy.find(".tv-sld{color:#000000}"), std::string::npos);
+  EXPECT_NE(copy.find("class=\"tv-sld-paper\""), std::string::npos);
+  EXPECT_NE(copy.find(".tv-sld-paper{color:#000000}"), std::string::npos);
   EXPECT_NE(copy.find("viewBox=\"0 -30 404 578\""), std::string::npos);
   EXPECT_NE(copy.find("<rect x=\"0\" y=\"-30\" width=\"404\" height=\"578\" fill=\"#ffffff\"/>"), std::string::npos);
   EXPECT_NE(copy.find(">Single-line diagram: Test board</text>"), std::string::npos);
