@@ -227,8 +227,18 @@ Node singleLineSymbol(const LaidOutNode& node, const std::vector<double>& stubs)
     // Thermal relays and whatever else switches the circuit: the plain contact.
     sldContact(g);
   }
-  // Three short strokes across the incoming line mark three phases (the grid says 3~ instead).
-  if (node.node.phases > 1 && type != "grid") g.add(sldPath("M-3 -19 L3 -23 M-3 -16 L3 -20 M-3 -13 L3 -17"));
+  // Three short strokes across the incoming line mark three phases (the grid says 3~ instead); a
+  // changeover has two incoming lines and marks both.
+  if (node.node.phases > 1 && type != "grid") {
+    std::string d;
+    for (double x : type == "changeover" ? std::vector<double>{-12, 12} : std::vector<double>{0}) {
+      for (double y : {-19.0, -16.0, -13.0}) {
+        d += "M" + number(x - 3) + " " + number(y) + " L" + number(x + 3) + " " + number(y - 4) + " ";
+      }
+    }
+    d.pop_back();
+    g.add(sldPath(d));
+  }
   return g;
 }
 

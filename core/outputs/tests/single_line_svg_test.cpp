@@ -82,6 +82,12 @@ TEST(SingleLineSvg, LooseHeadingMirroredLabelsAndPhaseTicks) {
   EXPECT_EQ(countOf(three, ticks), 1u);  // on the breaker, not on the grid, which says 3~
   EXPECT_NE(three.find(">3~</text>"), std::string::npos);
   EXPECT_NE(three.find(">3~ 230/400 V</text>"), std::string::npos);
+
+  LaidOutNode changeover;
+  changeover.node = {"sw1", "device", "changeover", 3};
+  const std::string both = canvas::markup({singleLineSymbol(changeover)});
+  EXPECT_NE(both.find("M-15 -19 L-9 -23"), std::string::npos);  // on input I
+  EXPECT_NE(both.find("M9 -19 L15 -23"), std::string::npos);    // on input II
 }
 
 TEST(SingleLineSvg, LeafLinesWriteTheirTextsBelowTheArrow) {
