@@ -49,14 +49,17 @@ void BM_SingleLineDiagramSvg(benchmark::State& state) {
   const Document& d = sldLargeBoard();
   tarvel::bench::benchMessages();
   sldCatalog();
-  for (auto _ : state) benchmark::DoNotOptimize(outputs::singleLineDiagramSvg(d, tarvel::bench::benchMessages(), sldCatalog()));
-  state.counters["bytes"] = static_cast<double>(outputs::singleLineDiagramSvg(d, tarvel::bench::benchMessages(), sldCatalog()).size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(outputs::singleLineDiagramSvg(d, tarvel::bench::benchMessages(), sldCatalog()));
+  state.counters["bytes"] =
+      static_cast<double>(outputs::singleLineDiagramSvg(d, tarvel::bench::benchMessages(), sldCatalog()).size());
 }
 BENCHMARK(BM_SingleLineDiagramSvg)->Unit(benchmark::kMicrosecond);
 
 void BM_SingleLineExportSvg(benchmark::State& state) {
   const Document& d = sldLargeBoard();
-  for (auto _ : state) benchmark::DoNotOptimize(outputs::singleLineExportSvg(d, tarvel::bench::benchMessages(), sldCatalog()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(outputs::singleLineExportSvg(d, tarvel::bench::benchMessages(), sldCatalog()));
 }
 BENCHMARK(BM_SingleLineExportSvg)->Unit(benchmark::kMicrosecond);
 

@@ -41,7 +41,8 @@ SingleLineDrawing drawSingleLine(const Document& document, SingleLineLayout layo
 
 // The <svg> element (no XML prolog) of a drawing: its view box starts `top` units above the diagram
 // (0 or less) and `under` is drawn beneath the diagram, after the style.
-std::string singleLineSvg(const SingleLineDrawing& drawing, double top = 0, const std::vector<canvas::Node>& under = {});
+std::string singleLineSvg(const SingleLineDrawing& drawing, double top = 0,
+                          const std::vector<canvas::Node>& under = {});
 
 // Graph, layout and the drawing in the theme's colours, as the dialog shows it.
 std::string singleLineDiagramSvg(const Document& document, const i18n::Messages& messages,

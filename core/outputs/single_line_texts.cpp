@@ -188,7 +188,8 @@ std::string sourceRatingText(const Source& source, const i18n::Messages& message
     return (three ? "3~ " : "") + i18n::formatPower(messages, *spec.ratedOutputW);
   }
   if (type == "battery") {
-    return sldJoin(spec.voltageV ? w.unit("v", *spec.voltageV) : "", spec.capacityAh ? w.unit("ah", *spec.capacityAh) : "");
+    return sldJoin(spec.voltageV ? w.unit("v", *spec.voltageV) : "",
+                   spec.capacityAh ? w.unit("ah", *spec.capacityAh) : "");
   }
   if (type == "inverter" || type == "pv_inverter") {
     return spec.ratedOutputW ? i18n::formatPower(messages, *spec.ratedOutputW) : std::string();
@@ -207,8 +208,7 @@ std::string singleLineSourceName(const Source& source, const i18n::Messages& mes
   return messages.find(key) ? messages.t(key) : source.type;
 }
 
-SingleLineTextBook::SingleLineTextBook(const Document& document, const i18n::Messages& messages,
-                                       CatalogLookup catalog)
+SingleLineTextBook::SingleLineTextBook(const Document& document, const i18n::Messages& messages, CatalogLookup catalog)
     : document_(document), messages_(messages), catalog_(std::move(catalog)) {
   for (const Source& s : document.sources) sources_.emplace(s.id, &s);
   for (const Rail& rail : document.panel.rails) {
