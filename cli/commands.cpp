@@ -20,6 +20,7 @@ int runCalc(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runDraw(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runJournal(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCopy(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runExport(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -56,6 +57,9 @@ const std::vector<Command>& commands() {
        runCalc},
       {"draw", "FILE -o OUT.svg [--live S] [--dispatch T:JSON]... [--lang L] [--curves]",
        "write the panel drawing as SVG; with --live, as Live shows it after S simulated seconds", runDraw},
+      {"export", "single-line FILE --format svg|html|json [-o OUT] [--lang L]",
+       "write an output of the project: the single-line diagram as SVG, as its print page, or its model as JSON",
+       runExport},
   };
   return table;
 }

@@ -36,21 +36,7 @@ using tarvel::canvas::SceneCache;
 using tarvel::canvas::SceneOptions;
 using tarvel::engine::Simulation;
 
-// The English texts, as the page has them: the drawing's labels and tooltips go through them.
-const tarvel::i18n::Messages& benchMessages() {
-  static const tarvel::i18n::Messages messages = [] {
-    tarvel::i18n::Messages m;
-    for (const char* code : {"uk", "en"}) {
-      std::ifstream in(std::string(TARVEL_SOURCE_ROOT) + "/assets/locales/" + code + ".json", std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      m.load(code, text.str());
-    }
-    m.setLocale("en");
-    return m;
-  }();
-  return messages;
-}
+using tarvel::bench::benchMessages;
 
 std::shared_ptr<const Document> largeBoard() {
   static const std::shared_ptr<const Document> doc = tarvel::bench::boardDocument(tarvel::bench::kLarge);
