@@ -29,6 +29,7 @@ import { LanguagePicker } from '../shell/LanguagePicker';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
+import { SingleLineDialog } from '../outputs/SingleLineDialog';
 import { CalculationsDialog } from './CalculationsDialog';
 import { ContextMenu, type MenuAction, type MenuItemJson, type MenuJson } from './ContextMenu';
 import { CanvasToolbar, tools } from './CanvasToolbar';
@@ -469,6 +470,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   );
   const closeCalculations = useCallback(() => setCalculations(null), []);
   const [labOpen, setLabOpen] = useState(false);
+  const [singleLineOpen, setSingleLineOpen] = useState(false);
+  const closeSingleLine = useCallback(() => setSingleLineOpen(false), []);
   // Leaving Live in the middle of a recording offers to keep what was recorded first.
   const [leaving, setLeaving] = useState<ScenarioEventJson[] | null>(null);
   const leaveLive = useCallback(() => {
@@ -569,6 +572,17 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             <path d="M9 3h6M10 3v6l-5 9a2 2 0 0 0 1.7 3h10.6a2 2 0 0 0 1.7-3l-5-9V3M7.5 14h9" />
           </svg>
         </button>
+        <button
+          type="button"
+          data-testid="single-line-open"
+          title={t('app.topBar.singleLine')}
+          aria-label={t('app.topBar.singleLine')}
+          onClick={() => setSingleLineOpen(true)}
+        >
+          <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+            <path d="M12 2v5M9 7h6v4H9zM12 11v4M5 15h14M5 15v3M12 15v3M19 15v3" />
+          </svg>
+        </button>
         <span className="spacer" />
         {mode === 'edit' && (
           <label className="top-button" title={t('app.topBar.openFile')} aria-label={t('app.topBar.openFile')}>
@@ -648,6 +662,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           />
         </Dialog>
       )}
+      {singleLineOpen && <SingleLineDialog core={core} board={board} onClose={closeSingleLine} onFailure={showRefusal} />}
       {labOpen && <LabDialog core={core} board={board} onRefusal={showRefusal} onClose={closeLab} />}
       {!toast && <PlacedToast board={board} />}
       {toast && (

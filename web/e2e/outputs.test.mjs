@@ -1,0 +1,74 @@
+// The outputs of a board: the single-line diagram in both themes, saved as SVG (xmllint reads it)
+// and its print page laid out on A4 landscape. Screenshots land in web/e2e/screenshots/, files in
+// web/e2e/output/.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { fixture, newBoardPage, openFixture, repoDir, screenshotDir, serviceAndBrowser, webDir } from './harness.mjs';
+
+const env = serviceAndBrowser();
+const outputDir = join(webDir, 'e2e', 'output');
+mkdirSync(outputDir, { recursive: true });
+
+for (const theme of ['light', 'dark']) {
+  test(`single-line diagram (${theme}): drawn from the wiring, saved as SVG`, async () => {
+    const { page, context, problems } = await newBoardPage(env.chrome, { theme });
+    await openFixture(page, env.service, 'solar-hybrid.tarvel.json');
+    await page.getByTestId('single-line-open').click();
+    const dialog = page.getByTestId('single-line');
+    await dialog.waitFor();
+    const diagram = dialog.getByTestId('single-line-diagram').locator('svg');
+    await diagram.waitFor();
+    // Every protective device of the board has its symbol and rating.
+    assert.match(await diagram.textContent(), /QF1/);
+    await page.screenshot({ path: join(screenshotDir, `single-line-${theme}.png`) });
+
+    const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByTestId('single-line-svg').click()]);
+    assert.match(download.suggestedFilename(), /single-line diagram\.svg$/);
+    const saved = join(outputDir, `single-line-${theme}.svg`);
+    await download.saveAs(saved);
+    const lint = spawnSync('xmllint', ['--noout', saved], { encoding: 'utf8' });
+    assert.equal(lint.status, 0, lint.stderr);
+    assert.match(readFileSync(saved, 'utf8'), /Single-line diagram: /);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
+test('an empty project says the diagram appears once devices are added, with nothing to save', async () => {
+  const empty = join(outputDir, 'empty.tarvel.json');
+  const made = spawnSync(join(repoDir, 'build', 'bin', 'tarvel'), ['new', 'Empty', '-o', empty], { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  const { page, context } = await newBoardPage(env.chrome);
+  await page.goto(`${env.service.url}/?lang=en`);
+  await page.getByTestId('open-file').setInputFiles(empty);
+  await page.getByTestId('board-page').waitFor();
+  await page.getByTestId('single-line-open').click();
+  const dialog = page.getByTestId('single-line');
+  await dialog.getByTestId('single-line-empty').waitFor();
+  assert.equal(await dialog.getByTestId('single-line-svg').isDisabled(), true);
+  assert.equal(await dialog.getByTestId('single-line-print').isDisabled(), true);
+  await context.close();
+});
+
+test('the print page of the diagram is A4 landscape', async () => {
+  const html = join(outputDir, 'single-line-print.html');
+  const tool = spawnSync(join(repoDir, 'build', 'bin', 'tarvel'), ['export', 'single-line', fixture('solar-hybrid.tarvel.json'), '--format', 'html', '-o', html], {
+    encoding: 'utf8',
+  });
+  assert.equal(tool.status, 0, tool.stderr);
+  const context = await env.chrome.browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`file://${html}`);
+  const pdf = await page.pdf({ preferCSSPageSize: true });
+  // A4 landscape: 297 × 210 mm = 841.89 × 595.28 points.
+  const box = /\/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\]/.exec(pdf.toString('latin1'));
+  assert.ok(box, 'the PDF names its page size');
+  assert.ok(Math.abs(Number(box[1]) - 841.89) < 1 && Math.abs(Number(box[2]) - 595.28) < 1, `page ${box[1]} × ${box[2]}`);
+  await context.close();
+});
