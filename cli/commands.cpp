@@ -20,6 +20,7 @@ int runCalc(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runDraw(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runJournal(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCopy(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runExport(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -56,6 +57,9 @@ const std::vector<Command>& commands() {
        runCalc},
       {"draw", "FILE -o OUT.svg [--live S] [--dispatch T:JSON]... [--lang L] [--curves]",
        "write the panel drawing as SVG; with --live, as Live shows it after S simulated seconds", runDraw},
+      {"export", "spec FILE --format csv|xlsx|text|json [--tab purchase|devices] [--columns KEYS] "
+       "[--catalog OVERLAY.json] [--lang L] [-o OUT]",
+       "write the parts list as CSV, an XLSX workbook, text or its model as JSON (XLSX needs -o)", runExport},
   };
   return table;
 }

@@ -1,6 +1,8 @@
 // Generated boards for the benchmarks (see bench_boards.h).
 #include "bench_boards.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "document/read_document.h"
@@ -101,6 +103,21 @@ std::shared_ptr<const Document> boardDocument(const BoardSize& size) {
   auto read = readDocument(makeBoard(size));
   if (!read.ok) return nullptr;
   return std::make_shared<const Document>(std::move(read.document));
+}
+
+const i18n::Messages& benchMessages() {
+  static const i18n::Messages messages = [] {
+    i18n::Messages m;
+    for (const char* code : {"uk", "en"}) {
+      std::ifstream in(std::string(TARVEL_SOURCE_ROOT) + "/assets/locales/" + code + ".json", std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      m.load(code, text.str());
+    }
+    m.setLocale("en");
+    return m;
+  }();
+  return messages;
 }
 
 }  // namespace tarvel::bench

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "document/document.h"
+#include "i18n/messages.h"
 #include "json/json.h"
 
 namespace tarvel::bench {
@@ -27,5 +28,8 @@ Json makeBoard(const BoardSize& size);
 
 // The board through the document reader, or null when it refuses it.
 std::shared_ptr<const Document> boardDocument(const BoardSize& size);
+
+// The shipped Ukrainian and English catalogues, English current, as the page has them.
+const i18n::Messages& benchMessages();
 
 }  // namespace tarvel::bench

@@ -36,21 +36,6 @@ using tarvel::canvas::SceneCache;
 using tarvel::canvas::SceneOptions;
 using tarvel::engine::Simulation;
 
-// The English texts, as the page has them: the drawing's labels and tooltips go through them.
-const tarvel::i18n::Messages& benchMessages() {
-  static const tarvel::i18n::Messages messages = [] {
-    tarvel::i18n::Messages m;
-    for (const char* code : {"uk", "en"}) {
-      std::ifstream in(std::string(TARVEL_SOURCE_ROOT) + "/assets/locales/" + code + ".json", std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      m.load(code, text.str());
-    }
-    m.setLocale("en");
-    return m;
-  }();
-  return messages;
-}
 
 std::shared_ptr<const Document> largeBoard() {
   static const std::shared_ptr<const Document> doc = tarvel::bench::boardDocument(tarvel::bench::kLarge);
@@ -59,7 +44,7 @@ std::shared_ptr<const Document> largeBoard() {
 
 SceneOptions editOptions() {
   SceneOptions o;
-  o.messages = &benchMessages();
+  o.messages = &tarvel::bench::benchMessages();
   return o;
 }
 
@@ -83,7 +68,7 @@ Json moveArgs(const LastDevice& d, double shift) {
 
 // A session with the large board loaded, as the page holds one.
 std::unique_ptr<tarvel::editing::Session> boardSession(const Document& doc) {
-  auto session = std::make_unique<tarvel::editing::Session>(benchMessages());
+  auto session = std::make_unique<tarvel::editing::Session>(tarvel::bench::benchMessages());
   session->load(doc);
   return session;
 }
