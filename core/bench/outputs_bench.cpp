@@ -32,6 +32,29 @@ void BM_SpecLinesGroupsAndDeviceRows(benchmark::State& state) {
 }
 BENCHMARK(BM_SpecLinesGroupsAndDeviceRows)->Unit(benchmark::kMillisecond);
 
+// The parts of the whole: priced lines with their groups, and the label connections the device rows
+// start from.
+void BM_SpecLinesAndGroups(benchmark::State& state) {
+  const Document& d = largeBoard();
+  const i18n::Messages& messages = benchMessages();
+  for (auto _ : state) {
+    std::vector<outputs::SpecLine> lines = outputs::specLines(d);
+    outputs::priceSpecLines(lines, d, builtinCatalog());
+    auto groups = outputs::specGroups(lines, messages);
+    benchmark::DoNotOptimize(groups);
+  }
+}
+BENCHMARK(BM_SpecLinesAndGroups)->Unit(benchmark::kMillisecond);
+
+void BM_LabelTopology(benchmark::State& state) {
+  const Document& d = largeBoard();
+  for (auto _ : state) {
+    outputs::LabelTopology topology = outputs::labelTopology(d);
+    benchmark::DoNotOptimize(topology);
+  }
+}
+BENCHMARK(BM_LabelTopology)->Unit(benchmark::kMillisecond);
+
 void BM_SpecWorkbookBytes(benchmark::State& state) {
   const i18n::Messages& messages = benchMessages();
   const outputs::SpecView view = outputs::buildSpecView(largeBoard(), builtinCatalog(), messages);

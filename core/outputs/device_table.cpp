@@ -114,15 +114,14 @@ std::vector<DeviceTable> deviceTables(const Document& document, const LabelTopol
       std::vector<std::string> lineNames;
       std::vector<std::string> cables;
       for (const std::string& id : topology.of(device->id).lines) {
-        for (const Line& line : document.lines) {
-          if (line.id != id) continue;
-          lineNames.push_back(line.name);
-          const std::string size = messages.t(
-              "labels.spec.cableSize",
-              Json{{"cores", formatNumber(line.cable.cores)},
-                   {"mm2", i18n::formatDecimal(messages.locale(), line.cable.crossSectionMm2, 2)}});
-          if (std::find(cables.begin(), cables.end(), size) == cables.end()) cables.push_back(size);
-        }
+        const Line* line = topology.line(document, id);
+        if (!line) continue;
+        lineNames.push_back(line->name);
+        const std::string size =
+            messages.t("labels.spec.cableSize",
+                       Json{{"cores", formatNumber(line->cable.cores)},
+                            {"mm2", i18n::formatDecimal(messages.locale(), line->cable.crossSectionMm2, 2)}});
+        if (std::find(cables.begin(), cables.end(), size) == cables.end()) cables.push_back(size);
       }
       const auto join = [](const std::vector<std::string>& parts) {
         std::string out;

@@ -90,6 +90,11 @@ const DeviceTopology& LabelTopology::of(const std::string& deviceId) const {
   return it == devices.end() ? kNone : it->second;
 }
 
+const Line* LabelTopology::line(const Document& document, const std::string& lineId) const {
+  const auto it = lineIndex.find(lineId);
+  return it == lineIndex.end() || it->second >= document.lines.size() ? nullptr : &document.lines[it->second];
+}
+
 LabelTopology labelTopology(const Document& document) {
   const engine::DocumentLineNames lineNames(document);
   const engine::NetworkPlan plan = engine::buildNetworkPlan(document, lineNames);
@@ -165,12 +170,18 @@ LabelTopology labelTopology(const Document& document) {
       else if (from.kind == LabelNodeKind::Device) addOnce(topology.devices[from.id].children, to.id);
     }
   }
+  for (std::size_t i = 0; i < document.lines.size(); ++i) topology.lineIndex.emplace(document.lines[i].id, i);
+  for (std::size_t i = 0; i < document.fixtures.size(); ++i) {
+    topology.fixturesByLine[document.fixtures[i].lineId].push_back(i);
+  }
+  for (std::size_t i = 0; i < document.appliances.size(); ++i) {
+    topology.appliancesByFixture[document.appliances[i].fixtureId].push_back(i);
+  }
   // Lines in document order whatever order their nets were met in.
-  std::unordered_map<std::string, std::size_t> lineOrder;
-  for (std::size_t i = 0; i < document.lines.size(); ++i) lineOrder.emplace(document.lines[i].id, i);
   for (auto& [id, d] : topology.devices) {
-    std::stable_sort(d.lines.begin(), d.lines.end(),
-                     [&](const std::string& a, const std::string& b) { return lineOrder[a] < lineOrder[b]; });
+    std::stable_sort(d.lines.begin(), d.lines.end(), [&](const std::string& a, const std::string& b) {
+      return topology.lineIndex[a] < topology.lineIndex[b];
+    });
   }
 
   std::unordered_map<int, int> phaseMask;
@@ -354,13 +365,16 @@ LabelLook automaticLabel(const Document& document, const Device& device, const L
   std::vector<std::string> lineNames;
   std::vector<const Line*> lines;
   for (const std::string& id : feeds.lines) {
-    for (const Line& line : document.lines) {
-      if (line.id == id) {
-        lines.push_back(&line);
-        lineNames.push_back(line.name);
-      }
+    if (const Line* line = topology.line(document, id)) {
+      lines.push_back(line);
+      lineNames.push_back(line->name);
     }
   }
+  const auto appliancesOf = [&](const std::string& fixtureId) -> const std::vector<std::size_t>& {
+    static const std::vector<std::size_t> kNone;
+    const auto it = topology.appliancesByFixture.find(fixtureId);
+    return it == topology.appliancesByFixture.end() ? kNone : it->second;
+  };
   std::vector<std::string> sourceNames;
   for (const std::string& id : feeds.sources) {
     for (const Source& source : document.sources) {
@@ -408,9 +422,7 @@ LabelLook automaticLabel(const Document& document, const Device& device, const L
   if (kind == "socket") {
     look.tag = tagText("socket");
     look.color = "blue";
-    for (const Appliance& a : document.appliances) {
-      if (a.fixtureId == device.id) addIcon(look.icons, applianceIcon(a));
-    }
+    for (std::size_t a : appliancesOf(device.id)) addIcon(look.icons, applianceIcon(document.appliances[a]));
     if (look.icons.empty()) look.icons = {"plug"};
     return look;
   }
@@ -439,22 +451,25 @@ LabelLook automaticLabel(const Document& document, const Device& device, const L
   if (!lines.empty()) {
     bool lights = false;
     bool sockets = false;
-    std::vector<std::string> points;
-    for (const Fixture& f : document.fixtures) {
-      if (std::none_of(lines.begin(), lines.end(), [&](const Line* l) { return l->id == f.lineId; })) continue;
-      lights = lights || f.kind == "light";
-      sockets = sockets || f.kind == "outlet";
-      points.push_back(f.id);
+    // Appliances in document order, whether plugged into the device or into a point of its lines.
+    std::vector<std::size_t> appliances = appliancesOf(device.id);
+    for (const Line* line : lines) {
+      const auto points = topology.fixturesByLine.find(line->id);
+      if (points == topology.fixturesByLine.end()) continue;
+      for (std::size_t f : points->second) {
+        const Fixture& fixture = document.fixtures[f];
+        lights = lights || fixture.kind == "light";
+        sockets = sockets || fixture.kind == "outlet";
+        const auto& plugged = appliancesOf(fixture.id);
+        appliances.insert(appliances.end(), plugged.begin(), plugged.end());
+      }
     }
     if (lights && sockets) look.tag = tagText("socketsLights"), look.color = "teal";
     else if (lights) look.tag = tagText("lights"), look.color = "yellow";
     else if (sockets) look.tag = tagText("sockets"), look.color = "blue";
     else look.tag = tagText("circuit"), look.color = "grey";
-    for (const Appliance& a : document.appliances) {
-      if (a.fixtureId == device.id || std::find(points.begin(), points.end(), a.fixtureId) != points.end()) {
-        addIcon(look.icons, applianceIcon(a));
-      }
-    }
+    std::sort(appliances.begin(), appliances.end());
+    for (std::size_t a : appliances) addIcon(look.icons, applianceIcon(document.appliances[a]));
     if (look.icons.empty()) {
       if (lights) look.icons.push_back("light");
       if (sockets) look.icons.push_back("plug");

@@ -28,8 +28,14 @@ struct LabelTopology {
   // Phases (L1, L2, L3) each device carries, sorted: flooded from every three-phase grid or
   // generator over the board with every contact closed, N and PE left out.
   std::unordered_map<std::string, std::vector<std::string>> phases;
+  // Where the labels look things up: lines by id, the points of each line, the appliances plugged
+  // into each point or socket device (indices into the document's lists).
+  std::unordered_map<std::string, std::size_t> lineIndex;
+  std::unordered_map<std::string, std::vector<std::size_t>> fixturesByLine;
+  std::unordered_map<std::string, std::vector<std::size_t>> appliancesByFixture;
 
   const DeviceTopology& of(const std::string& deviceId) const;
+  const Line* line(const Document& document, const std::string& lineId) const;
 };
 
 LabelTopology labelTopology(const Document& document);
