@@ -190,8 +190,11 @@ CollationKeys collationKeys(std::string_view locale, std::string_view text) {
 
 template <class T>
 int compareKeys(const std::vector<T>& a, const std::vector<T>& b) {
-  const auto r = std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
-  return r < 0 ? -1 : r > 0 ? 1 : 0;
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 }  // namespace

@@ -188,6 +188,18 @@ std::string specFileName(std::string_view projectName, const i18n::Messages& mes
   return messages.t("labels.spec.fileName", Json{{"name", fileSafeName(projectName)}});
 }
 
+std::string specPriceHint(const SpecLine& line, const i18n::Messages& messages) {
+  if (line.priceSource == "catalog" && line.offer.is_object()) {
+    std::string shop = textMember(line.offer, "shop");
+    if (shop.empty()) shop = textMember(line.offer, "shop_name");
+    std::string date = textMember(line.offer, "updated_at");
+    if (date.empty()) date = textMember(line.offer, "updatedAt");
+    return messages.t("labels.spec.catalogPriceHint",
+                      Json{{"shop", shop}, {"date", i18n::formatShortDate(messages.locale(), date)}});
+  }
+  return messages.t("labels.spec.priceHint", Json{{"unit", messages.t("labels.spec.units." + line.unit)}});
+}
+
 Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
   Json lines = Json::array();
   for (const SpecGroup& group : view.groups) {
@@ -210,6 +222,7 @@ Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
       l["total"] = line.total ? Json(*line.total) : Json(nullptr);
       l["priceSource"] = line.priceSource.empty() ? Json(nullptr) : Json(line.priceSource);
       l["offer"] = line.offer;
+      l["priceHint"] = specPriceHint(line, messages);
       lines.push_back(std::move(l));
     }
   }
@@ -246,7 +259,12 @@ Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
   }
   Json totals{{"amount", view.totals.amount}, {"priced", view.totals.priced}, {"unpriced", view.totals.unpriced}};
   if (view.totals.priced > 0) totals["amountText"] = i18n::formatMoney(messages.locale(), view.totals.amount);
-  return Json{{"lines", lines}, {"groups", groups}, {"totals", totals}, {"devices", tables}};
+  return Json{{"lines", lines},
+              {"groups", groups},
+              {"totals", totals},
+              {"devices", tables},
+              {"empty", specIsEmpty(view)},
+              {"noDevices", view.devices.empty()}};
 }
 
 }  // namespace tarvel::outputs

@@ -49,6 +49,9 @@ std::string specFileName(std::string_view projectName, const i18n::Messages& mes
 // The project name made safe for a file name: \ / : * ? " < > | become spaces; empty gives "tarvel".
 std::string fileSafeName(std::string_view projectName);
 
+// The price field's tooltip: the catalog's shop and date for a catalog price, else how own prices work.
+std::string specPriceHint(const SpecLine& line, const i18n::Messages& messages);
+
 // The whole view as JSON: lines (with names, keys and prices), groups, totals and device tables.
 Json specViewJson(const SpecView& view, const i18n::Messages& messages);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "catalog/device_kinds.h"
@@ -365,6 +366,47 @@ SpecTotals specTotals(const std::vector<SpecLine>& lines) {
   }
   totals.amount = roundCents(amount);
   return totals;
+}
+
+SpecPriceEdit specPriceEdit(std::string_view typed, bool hasOwnPrice, std::optional<double> shownPrice) {
+  std::string text;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(typed[i]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    // U+00A0 and U+202F: the grouping spaces of Ukrainian and Polish numbers, pasted back.
+    if (c == 0xC2 && i + 1 < typed.size() && static_cast<unsigned char>(typed[i + 1]) == 0xA0) {
+      ++i;
+      continue;
+    }
+    if (c == 0xE2 && i + 2 < typed.size() && static_cast<unsigned char>(typed[i + 1]) == 0x80 &&
+        static_cast<unsigned char>(typed[i + 2]) == 0xAF) {
+      i += 2;
+      continue;
+    }
+    text.push_back(static_cast<char>(c));
+  }
+  if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+  SpecPriceEdit edit;
+  if (text.empty()) {
+    if (hasOwnPrice) edit.action = SpecPriceEdit::Action::Clear;
+    return edit;
+  }
+  // A plain decimal number: digits with at most one point (what Number() reads from a price).
+  std::size_t digits = 0;
+  std::size_t points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else return edit;
+  }
+  if (digits == 0 || points > 1) return edit;
+  const double price = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(price) || price < 0 || price > kMaxSpecPrice) return edit;
+  if (hasOwnPrice || !shownPrice || *shownPrice != price) {
+    edit.action = SpecPriceEdit::Action::Set;
+    edit.price = price;
+  }
+  return edit;
 }
 
 }  // namespace tarvel::outputs

@@ -56,6 +56,15 @@ void priceSpecLines(std::vector<SpecLine>& lines, const Document& document, cons
 
 SpecTotals specTotals(const std::vector<SpecLine>& lines);
 
+// What typing into a line's price field does: the text loses its spaces (no-break ones too) and
+// its first comma becomes a decimal point; empty clears an own price; a number from 0 to
+// 10,000,000 sets one unless it changes nothing; anything else is ignored.
+struct SpecPriceEdit {
+  enum class Action { None, Set, Clear } action = Action::None;
+  double price = 0;
+};
+SpecPriceEdit specPriceEdit(std::string_view typed, bool hasOwnPrice, std::optional<double> shownPrice);
+
 // Rounded to cents, half away from zero as the page rounds money.
 double roundCents(double value);
 

@@ -50,7 +50,7 @@ SpecRequest readSpecRequest(const std::string& requestJson) {
   return request;
 }
 
-// {lines, groups, totals, devices, fileName, columns, empty} or {error}.
+// {lines, groups, totals, devices, empty, noDevices, fileName, columns} or {error}.
 std::string specModel(const std::string& requestJson) {
   const SpecRequest request = readSpecRequest(requestJson);
   if (!request.ok) return writeJson(Json{{"error", request.error}});
@@ -59,7 +59,6 @@ std::string specModel(const std::string& requestJson) {
   Json model = outputs::specViewJson(view, messages);
   model["fileName"] = outputs::specFileName(request.document.meta.name, messages);
   model["columns"] = request.columns;
-  model["empty"] = outputs::specIsEmpty(view);
   return writeJson(model);
 }
 
@@ -86,9 +85,25 @@ emscripten::val specExport(const std::string& requestJson) {
   return emscripten::val::global("Uint8Array").new_(view);
 }
 
+// {typed, hasOwnPrice, shownPrice (number or null)} → {action: "none" | "set" | "clear", price}.
+std::string specPriceInput(const std::string& argsJson) {
+  const JsonParseResult parsed = parseJson(argsJson);
+  const Json args = parsed.ok && parsed.value.is_object() ? parsed.value : Json::object();
+  const auto shown = args.find("shownPrice");
+  const auto own = args.find("hasOwnPrice");
+  const outputs::SpecPriceEdit edit = outputs::specPriceEdit(
+      textMember(args, "typed"), own != args.end() && own->is_boolean() && own->get<bool>(),
+      shown != args.end() && shown->is_number() ? std::optional<double>(shown->get<double>()) : std::nullopt);
+  const char* action = edit.action == outputs::SpecPriceEdit::Action::Set     ? "set"
+                       : edit.action == outputs::SpecPriceEdit::Action::Clear ? "clear"
+                                                                              : "none";
+  return writeJson(Json{{"action", action}, {"price", edit.price}});
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tarvel_outputs) {
   emscripten::function("specModel", &specModel);
   emscripten::function("specExport", &specExport);
+  emscripten::function("specPriceInput", &specPriceInput);
 }

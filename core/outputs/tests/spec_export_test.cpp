@@ -116,6 +116,17 @@ TEST(SpecExport, ClipboardTextAndTotals) {
   EXPECT_EQ(last, "Total: UAH\u00a01,609.50 (12\u00a0items without a price)");
 }
 
+TEST(SpecExport, PriceHintsNameTheShopAndDate) {
+  SpecLine line;
+  line.unit = "m";
+  EXPECT_EQ(specPriceHint(line, messagesIn("en")),
+            "Your own price per m overrides the catalog price. Clear it to bring the catalog price back.");
+  line.priceSource = "catalog";
+  line.offer = Json{{"shop", "Shop"}, {"updated_at", "2026-03-05T10:00:00Z"}, {"price", 10}};
+  EXPECT_EQ(specPriceHint(line, messagesIn("en")),
+            "Catalog price: Shop, updated 3/5/2026. Type your own to override it.");
+}
+
 TEST(SpecExport, FileNamesAndSheetNames) {
   const i18n::Messages& en = messagesIn("en");
   EXPECT_EQ(specFileName("Flat 12: \"A/B\"", en), "Flat 12   A B  — parts list");

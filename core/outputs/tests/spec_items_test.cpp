@@ -179,6 +179,34 @@ TEST(SpecItems, CatalogPriceNeedsReferencesForTheWholeQuantity) {
   EXPECT_EQ(specTotals(lines).priced, 0);
 }
 
+TEST(SpecItems, TypedPrices) {
+  using Action = SpecPriceEdit::Action;
+  const struct {
+    const char* typed;
+    bool own;
+    std::optional<double> shown;
+    Action action;
+    double price;
+  } cases[] = {
+      {"1 234,5", false, std::nullopt, Action::Set, 1234.5},
+      {"1\u00a0234,50", false, 99, Action::Set, 1234.5},
+      {"99", false, 99, Action::None, 0},  // the catalog price typed again stays a catalog price
+      {"99", true, 99, Action::Set, 99},
+      {"", true, 99, Action::Clear, 0},
+      {"  ", false, std::nullopt, Action::None, 0},
+      {"10000000", false, std::nullopt, Action::Set, 10000000},
+      {"10000000,01", false, std::nullopt, Action::None, 0},
+      {"-5", false, std::nullopt, Action::None, 0},
+      {"12abc", false, std::nullopt, Action::None, 0},
+      {"1,2,3", false, std::nullopt, Action::None, 0},
+  };
+  for (const auto& c : cases) {
+    const SpecPriceEdit edit = specPriceEdit(c.typed, c.own, c.shown);
+    EXPECT_EQ(edit.action, c.action) << c.typed;
+    EXPECT_EQ(edit.price, c.price) << c.typed;
+  }
+}
+
 TEST(SpecItems, PanelKeyIgnoresItsNameButNotItsRails) {
   Document d = board().panel("pn1", "Garage").rail("r1", 12, "pn1").doc();
   std::vector<SpecLine> lines = specLines(d);

@@ -92,6 +92,9 @@ export interface TarvelCoreModule {
   /** SpecRequest with `format` as JSON → the export's bytes (CSV with its byte-order mark, XLSX, or UTF-8 text);
    * empty when the request is unusable. */
   specExport(requestJson: string): Uint8Array;
+  /** What typing into a price field does: {typed, hasOwnPrice, shownPrice} → {action: "none" | "set" | "clear", price}
+   * (run SetSpecPrice with the price, or with none to clear). */
+  specPriceInput(argsJson: string): string;
 
   // ---- Editing (core/wasm/session_bindings.cpp) ----
   /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
@@ -601,6 +604,8 @@ export interface SpecLineModel {
   priceSource: "manual" | "catalog" | null;
   /** The first catalog offer among the references ({price, currency, slug} and the service's fields), or null. */
   offer: Record<string, unknown> | null;
+  /** The price field's tooltip (catalog shop and date, or how own prices work). */
+  priceHint: string;
 }
 
 export interface SpecDeviceRowModel {
@@ -631,5 +636,8 @@ export interface SpecModel {
   devices: { railId: string; title: string; rows: SpecDeviceRowModel[] }[];
   fileName: string;
   columns: SpecDeviceColumn[];
+  /** Nothing to list: copying and exports are disabled. */
   empty: boolean;
+  /** No device on a rail: the by-device tab says so. */
+  noDevices: boolean;
 }
