@@ -42,6 +42,9 @@ SpecView buildSpecView(const Document& document, const Catalog& catalog, const i
   view.totals = specTotals(view.lines);
   view.groups = specGroups(view.lines, messages);
   view.devices = deviceTables(document, catalog, messages);
+  bool anyDevice = false;
+  for (const Rail& rail : document.panel.rails) anyDevice = anyDevice || !rail.devices.empty();
+  view.empty = !anyDevice && document.lines.empty() && document.panel.busbars.empty();
   return view;
 }
 
@@ -263,7 +266,7 @@ Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
               {"groups", groups},
               {"totals", totals},
               {"devices", tables},
-              {"empty", specIsEmpty(view)},
+              {"empty", view.empty},
               {"noDevices", view.devices.empty()}};
 }
 

@@ -21,12 +21,13 @@ struct SpecView {
   SpecTotals totals;
   std::vector<SpecGroup> groups;
   std::vector<DeviceTable> devices;
+  // No device on a rail, no circuit and no busbar: the dialog shows its empty state and offers no
+  // copy or export (a bare enclosure is not a parts list yet).
+  bool empty = true;
 };
 
 SpecView buildSpecView(const Document& document, const Catalog& catalog, const i18n::Messages& messages);
 
-// Nothing to list: no lines at all (the dialog then disables copying and exports).
-inline bool specIsEmpty(const SpecView& view) { return view.lines.empty(); }
 
 // "Parts list: name", then each group with its rows, then the total.
 std::string specText(const SpecView& view, const std::string& projectName, const i18n::Messages& messages);

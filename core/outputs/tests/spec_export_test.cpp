@@ -116,6 +116,17 @@ TEST(SpecExport, ClipboardTextAndTotals) {
   EXPECT_EQ(last, "Total: UAH\u00a01,609.50 (12\u00a0items without a price)");
 }
 
+TEST(SpecExport, EmptyOnlyWithoutDevicesCircuitsAndBusbars) {
+  const i18n::Messages& en = messagesIn("en");
+  Document d = board().rail("r1", 12).doc();
+  EXPECT_FALSE(buildSpecView(d, builtinCatalog(), en).empty) << "the new project's N and PE bars are parts";
+  d.panel.busbars.clear();
+  const SpecView view = buildSpecView(d, builtinCatalog(), en);
+  EXPECT_TRUE(view.empty);
+  EXPECT_TRUE(view.devices.empty());
+  EXPECT_EQ(specViewJson(view, en)["noDevices"], true);
+}
+
 TEST(SpecExport, PriceHintsNameTheShopAndDate) {
   SpecLine line;
   line.unit = "m";
