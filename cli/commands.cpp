@@ -57,9 +57,12 @@ const std::vector<Command>& commands() {
        runCalc},
       {"draw", "FILE -o OUT.svg [--live S] [--dispatch T:JSON]... [--lang L] [--curves]",
        "write the panel drawing as SVG; with --live, as Live shows it after S simulated seconds", runDraw},
-      {"export", "spec FILE --format csv|xlsx|text|json [--tab purchase|devices] [--columns KEYS] "
-       "[--catalog OVERLAY.json] [--lang L] [-o OUT]",
-       "write the parts list as CSV, an XLSX workbook, text or its model as JSON (XLSX needs -o)", runExport},
+      {"export",
+       "single-line FILE --format svg|html|json [-o OUT] [--lang L] | spec FILE --format csv|xlsx|text|json "
+       "[--tab purchase|devices] [--columns KEYS] [--catalog OVERLAY.json] [--lang L] [-o OUT]",
+       "write an output of the project: the single-line diagram as SVG, as its print page, or its model as JSON; "
+       "the parts list as CSV, an XLSX workbook (needs -o), text or its model as JSON",
+       runExport},
   };
   return table;
 }

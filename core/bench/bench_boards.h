@@ -29,7 +29,8 @@ Json makeBoard(const BoardSize& size);
 // The board through the document reader, or null when it refuses it.
 std::shared_ptr<const Document> boardDocument(const BoardSize& size);
 
-// The shipped Ukrainian and English catalogues, English current, as the page has them.
+// The shipped English and Ukrainian catalogues, English current, as the page has them: views that
+// write labels and tooltips go through them.
 const i18n::Messages& benchMessages();
 
 }  // namespace tarvel::bench

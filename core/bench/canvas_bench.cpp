@@ -36,6 +36,7 @@ using tarvel::canvas::SceneCache;
 using tarvel::canvas::SceneOptions;
 using tarvel::engine::Simulation;
 
+using tarvel::bench::benchMessages;
 
 std::shared_ptr<const Document> largeBoard() {
   static const std::shared_ptr<const Document> doc = tarvel::bench::boardDocument(tarvel::bench::kLarge);
@@ -44,7 +45,7 @@ std::shared_ptr<const Document> largeBoard() {
 
 SceneOptions editOptions() {
   SceneOptions o;
-  o.messages = &tarvel::bench::benchMessages();
+  o.messages = &benchMessages();
   return o;
 }
 
@@ -68,7 +69,7 @@ Json moveArgs(const LastDevice& d, double shift) {
 
 // A session with the large board loaded, as the page holds one.
 std::unique_ptr<tarvel::editing::Session> boardSession(const Document& doc) {
-  auto session = std::make_unique<tarvel::editing::Session>(tarvel::bench::benchMessages());
+  auto session = std::make_unique<tarvel::editing::Session>(benchMessages());
   session->load(doc);
   return session;
 }

@@ -6,7 +6,7 @@
 #include "catalog/catalog_search.h"
 #include "document/document_queries.h"
 #include "i18n/number_format.h"
-#include "outputs/device_rating.h"
+#include "outputs/single_line_texts.h"
 
 namespace tarvel::outputs {
 

@@ -6,81 +6,18 @@
 #include <cctype>
 #include <map>
 
-#include "canvas/board_views.h"
 #include "catalog/catalog_search.h"
 #include "catalog/device_kinds.h"
 #include "catalog/terminals.h"
 #include "engine/network_plan.h"
 #include "engine/static_check.h"
-#include "outputs/device_rating.h"
+#include "outputs/single_line_graph.h"
+#include "outputs/single_line_texts.h"
 
 namespace tarvel::outputs {
 namespace {
 
-// ---- single-line connections ----
-
-enum class LabelNodeKind { Source, Device, Line };
-
-struct LabelNode {
-  std::string id;
-  LabelNodeKind kind;
-};
-
-struct NodeTerminal {
-  int terminal = -1;  // plan terminal
-  int node = -1;
-  bool output = false;
-};
-
-bool carriesPhase(std::string_view conductor) {
-  return conductor == "L" || conductor == "L1" || conductor == "L2" || conductor == "L3" || conductor == "DC+";
-}
-
-// Kinds that pass supply through without being a step of the diagram (or carry none at all).
-bool isDiagramNode(const DeviceSpec& spec) {
-  const std::string& k = spec.kind;
-  if (k == "blank" || k == "terminal_block" || k == "intermediate_relay" || k == "plc" || k == "power_supply" ||
-      k == "indicator") {
-    return false;
-  }
-  if (k == "meter" && spec.phases == 3 && spec.ct.value_or(false)) return false;
-  if (k == "voltage_relay" && spec.output.value_or("power") != "power") return false;
-  return true;
-}
-
-// Whether a source terminal is an output (true), an input (false) or takes no part (none).
-std::optional<bool> sourceTerminalRole(const Source& source, std::string_view key) {
-  const std::string& t = source.type;
-  if (t == "grid" || t == "generator" || t == "battery" || t == "solar") return true;
-  if (t == "pv_inverter") return key.rfind("ac.", 0) == 0;
-  if (key.rfind("ac_out.", 0) == 0) return true;
-  if (key.rfind("ac_in.", 0) == 0 || key.rfind("dc.", 0) == 0 || key.rfind("pv.", 0) == 0 || key.rfind("gen.", 0) == 0) {
-    return false;
-  }
-  return std::nullopt;
-}
-
-std::optional<bool> deviceTerminalRole(const Device& device, std::string_view key) {
-  const std::string& k = device.spec.kind;
-  if (k == "socket" || k == "spd") return false;
-  if (k == "current_transformer") {
-    if (key == "P1") return false;
-    if (key == "P2") return true;
-    return std::nullopt;
-  }
-  if (k == "changeover") {
-    const std::string_view group = key.substr(0, key.find('.'));
-    if (group == "I" || group == "II") return false;
-    if (group == "out") return true;
-    return std::nullopt;
-  }
-  // A device fed from its bottom edge takes supply on its .out terminals.
-  const std::optional<bool> supply = isSupplySide(device, key);
-  if (!supply) return std::nullopt;
-  return !*supply;
-}
-
-std::string sortedPhaseName(int bit) { return "L" + std::to_string(bit + 1); }
+std::string labelPhaseName(int bit) { return "L" + std::to_string(bit + 1); }
 
 }  // namespace
 
@@ -99,8 +36,6 @@ LabelTopology labelTopology(const Document& document) {
   const engine::DocumentLineNames lineNames(document);
   const engine::NetworkPlan plan = engine::buildNetworkPlan(document, lineNames);
 
-  // Nets of the diagram: the joins that always hold plus the bridges inside terminal blocks.
-  engine::UnionFind nets = plan.joins;
   // Phases: every contact closed and every cable core followed, neutral and earth left out.
   engine::UnionFind flood = plan.joins;
   for (const engine::PlanEdge& edge : plan.edges) {
@@ -108,67 +43,25 @@ LabelTopology labelTopology(const Document& document) {
     if (edge.conductor != engine::Conductor::N && edge.conductor != engine::Conductor::PE) {
       flood.merge(edge.terminalA, edge.terminalB);
     }
-    if (edge.kind != engine::EdgeKind::Device || edge.owner < 0) continue;
-    const engine::PlanOwner& owner = plan.owners[static_cast<std::size_t>(edge.owner)];
-    if (owner.kind != engine::OwnerKind::Device || owner.index < 0) continue;
-    const Device* device = plan.devices[static_cast<std::size_t>(owner.index)].record;
-    if (device && device->spec.kind == "terminal_block") nets.merge(edge.terminalA, edge.terminalB);
   }
 
-  std::vector<LabelNode> nodes;
-  std::vector<NodeTerminal> terminals;
-  const auto addTerminal = [&](const std::string& ref, bool output) {
-    const int t = plan.terminal(ref);
-    if (t >= 0) terminals.push_back({t, static_cast<int>(nodes.size()) - 1, output});
-  };
-  for (const Source& source : document.sources) {
-    nodes.push_back({source.id, LabelNodeKind::Source});
-    for (const OwnedTerminal& t : sourceTerminals(source)) {
-      if (!carriesPhase(t.conductor)) continue;
-      if (auto role = sourceTerminalRole(source, t.key)) addTerminal(terminalRef(source.id, t.key), *role);
-    }
-  }
-  for (const Rail& rail : document.panel.rails) {
-    for (const Device& device : rail.devices) {
-      if (!isDiagramNode(device.spec)) continue;
-      nodes.push_back({device.id, LabelNodeKind::Device});
-      for (const TerminalDescriptor& t : deviceTerminals(device)) {
-        if (!carriesPhase(t.conductor)) continue;
-        if (auto role = deviceTerminalRole(device, t.key)) addTerminal(t.ref, *role);
-      }
-    }
-  }
-  for (const Line& line : document.lines) {
-    nodes.push_back({line.id, LabelNodeKind::Line});
-    for (const std::string& core : linePhaseCores(line.cable.cores)) {
-      addTerminal(terminalRef(line.id, core + ".start"), false);
-      addTerminal(terminalRef(line.id, core + ".end"), true);
-    }
-  }
-
-  std::unordered_map<int, std::vector<int>> inputsByNet;
-  for (const NodeTerminal& t : terminals) {
-    if (!t.output) inputsByNet[nets.find(t.terminal)].push_back(t.node);
-  }
+  // Who feeds whom: the single-line diagram's connections.
+  const SingleLineGraph graph = singleLineGraph(document);
+  std::unordered_map<std::string_view, const SingleLineNode*> nodes;
+  for (const SingleLineNode& node : graph.nodes) nodes.emplace(node.id, &node);
   LabelTopology topology;
   const auto addOnce = [](std::vector<std::string>& list, const std::string& id) {
     if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
   };
-  for (const NodeTerminal& t : terminals) {
-    if (!t.output) continue;
-    const auto it = inputsByNet.find(nets.find(t.terminal));
-    if (it == inputsByNet.end()) continue;
-    const LabelNode& from = nodes[static_cast<std::size_t>(t.node)];
-    for (int target : it->second) {
-      if (target == t.node) continue;
-      const LabelNode& to = nodes[static_cast<std::size_t>(target)];
-      if (to.kind != LabelNodeKind::Device && !(from.kind == LabelNodeKind::Device && to.kind == LabelNodeKind::Line)) {
-        continue;
-      }
-      if (from.kind == LabelNodeKind::Source) addOnce(topology.devices[to.id].sources, from.id);
-      else if (from.kind == LabelNodeKind::Device && to.kind == LabelNodeKind::Line) addOnce(topology.devices[from.id].lines, to.id);
-      else if (from.kind == LabelNodeKind::Device) addOnce(topology.devices[from.id].children, to.id);
-    }
+  for (const SingleLineEdge& edge : graph.edges) {
+    const auto from = nodes.find(edge.from);
+    const auto to = nodes.find(edge.to);
+    if (from == nodes.end() || to == nodes.end()) continue;
+    const std::string& fromKind = from->second->kind;
+    const std::string& toKind = to->second->kind;
+    if (fromKind == "source" && toKind == "device") addOnce(topology.devices[edge.to].sources, edge.from);
+    else if (fromKind == "device" && toKind == "line") addOnce(topology.devices[edge.from].lines, edge.to);
+    else if (fromKind == "device" && toKind == "device") addOnce(topology.devices[edge.from].children, edge.to);
   }
   for (std::size_t i = 0; i < document.lines.size(); ++i) topology.lineIndex.emplace(document.lines[i].id, i);
   for (std::size_t i = 0; i < document.fixtures.size(); ++i) {
@@ -188,7 +81,7 @@ LabelTopology labelTopology(const Document& document) {
   for (const Source& source : document.sources) {
     if ((source.type != "grid" && source.type != "generator") || source.phases != 3) continue;
     for (int p = 0; p < 3; ++p) {
-      const int t = plan.terminal(terminalRef(source.id, sortedPhaseName(p)));
+      const int t = plan.terminal(terminalRef(source.id, labelPhaseName(p)));
       if (t >= 0) phaseMask[flood.find(t)] |= 1 << p;
     }
   }
@@ -203,7 +96,7 @@ LabelTopology labelTopology(const Document& document) {
         }
         std::vector<std::string>& phases = topology.phases[device.id];
         for (int p = 0; p < 3; ++p) {
-          if (mask & (1 << p)) phases.push_back(sortedPhaseName(p));
+          if (mask & (1 << p)) phases.push_back(labelPhaseName(p));
         }
       }
     }
@@ -212,14 +105,6 @@ LabelTopology labelTopology(const Document& document) {
 }
 
 // ---- names and icons ----
-
-std::string sourceDisplayName(const Source& source, const Catalog& catalog, const i18n::Messages& messages) {
-  if (source.type == "grid") return canvas::sourceTitle(source, &messages);
-  if (source.catalogRef) {
-    if (const CatalogEntry* entry = catalog.find(*source.catalogRef)) return displayName(*entry, messages.locale());
-  }
-  return messages.t("panel.singleLine.sources." + source.type);
-}
 
 std::string compressDesignations(const std::vector<std::string>& deviceIds) {
   struct Numbered {
@@ -378,7 +263,10 @@ LabelLook automaticLabel(const Document& document, const Device& device, const L
   std::vector<std::string> sourceNames;
   for (const std::string& id : feeds.sources) {
     for (const Source& source : document.sources) {
-      if (source.id == id) sourceNames.push_back(sourceDisplayName(source, catalog, messages));
+      if (source.id == id) {
+        sourceNames.push_back(singleLineSourceName(
+            source, messages, [&](std::string_view slug) { return catalog.find(slug); }));
+      }
     }
   }
 

@@ -15,8 +15,7 @@
 
 namespace tarvel::outputs {
 
-// Who a device feeds and who feeds it directly, from the single-line connections (phase
-// conductors only, through wires, bars, combs and terminal blocks).
+// Who a device feeds and who feeds it directly: the edges of the single-line graph.
 struct DeviceTopology {
   std::vector<std::string> lines;     // line ids it feeds, in document order
   std::vector<std::string> children;  // device ids it feeds
@@ -76,10 +75,6 @@ std::vector<LabelCell> deviceLabelCells(const Document& document, const Rail& ra
 // The icon an appliance shows: its own when it is one of the label icons, else one guessed from its
 // catalog slug.
 std::string applianceIcon(const Appliance& appliance);
-
-// A source as the single-line diagram names it: the grid by its number, others by their catalog name
-// or their type.
-std::string sourceDisplayName(const Source& source, const Catalog& catalog, const i18n::Messages& messages);
 
 // Designations in capitals with runs of three or more consecutive numbers of one prefix as ranges:
 // qf1, qf2, qf3, rcd1 → "QF1–QF3, RCD1".

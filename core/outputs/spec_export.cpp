@@ -5,6 +5,7 @@
 
 #include "i18n/money_format.h"
 #include "i18n/number_format.h"
+#include "outputs/single_line_export.h"
 
 namespace tarvel::outputs {
 namespace {
@@ -177,18 +178,8 @@ std::string specWorkbook(const SpecView& view, const std::vector<std::string>& c
   return writeXlsx(sheets);
 }
 
-std::string fileSafeName(std::string_view projectName) {
-  std::string out;
-  for (char c : projectName) {
-    const bool refused = c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-                         c == '>' || c == '|';
-    out.push_back(refused ? ' ' : c);
-  }
-  return out.empty() ? std::string("tarvel") : out;
-}
-
 std::string specFileName(std::string_view projectName, const i18n::Messages& messages) {
-  return messages.t("labels.spec.fileName", Json{{"name", fileSafeName(projectName)}});
+  return outputFileName(messages, "labels.spec.fileName", projectName);
 }
 
 std::string specPriceHint(const SpecLine& line, const i18n::Messages& messages) {

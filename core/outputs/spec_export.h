@@ -47,8 +47,6 @@ std::string specWorkbook(const SpecView& view, const std::vector<std::string>& c
 // "{name} — parts list" with the characters file systems refuse replaced by spaces ("tarvel" for an
 // unnamed project), without extension.
 std::string specFileName(std::string_view projectName, const i18n::Messages& messages);
-// The project name made safe for a file name: \ / : * ? " < > | become spaces; empty gives "tarvel".
-std::string fileSafeName(std::string_view projectName);
 
 // The price field's tooltip: the catalog's shop and date for a catalog price, else how own prices work.
 std::string specPriceHint(const SpecLine& line, const i18n::Messages& messages);

@@ -21,7 +21,7 @@ void putIfTrue(Json& item, const char* key, const std::optional<bool>& value) {
   if (value && *value) item[key] = true;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+std::string joinedWith(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (const auto& p : parts) {
     if (!out.empty()) out += separator;
@@ -33,7 +33,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 Json terminalBlockDescriptor(const DeviceSpec& s) {
   Json d = Json::object();
   d["kind"] = s.kind;
-  if (s.conductors) d["conductors"] = joined(*s.conductors, " ");
+  if (s.conductors) d["conductors"] = joinedWith(*s.conductors, " ");
   putIfSet(d, "crossSectionMm2", s.crossSectionMm2);
   putIfTrue(d, "input", s.input);
   if (s.outputs) {  // a distribution block

@@ -1,7 +1,7 @@
 // The parts list: article descriptors, names and ratings of every kind, merging, pricing, groups.
 #include <gtest/gtest.h>
 
-#include "outputs/device_rating.h"
+#include "outputs/single_line_texts.h"
 #include "outputs/spec_items.h"
 #include "outputs/spec_names.h"
 #include "outputs/tests/output_fixtures.h"

@@ -96,6 +96,15 @@ export interface TarvelCoreModule {
    * (run SetSpecPrice with the price, or with none to clear). */
   specPriceInput(argsJson: string): string;
 
+  // ---- Single-line diagram (core/wasm/single_line_bindings.cpp) ----
+  /** The dialog's diagram in the theme's colours, texts in the page's language: SingleLineDiagramJson. */
+  singleLineDiagram(documentJson: string): string;
+  /**
+   * A file of the diagram: "svg" the export copy (black on white, headed), "html" the A4 landscape
+   * print page, "json" the laid-out model (SingleLineModelJson). Empty for a refused document.
+   */
+  singleLineExport(documentJson: string, format: SingleLineExportFormat): Uint8Array;
+
   // ---- Editing (core/wasm/session_bindings.cpp) ----
   /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
   Session: SessionConstructor;
@@ -562,6 +571,36 @@ export interface LiveTextsInstance {
   /** Scenario events (the selected scenario's or the recording's) → TimelineJson. */
   timeline(eventsJson: string, nowS: number, recording: boolean): string;
   delete(): void;
+}
+
+export type SingleLineExportFormat = "svg" | "html" | "json";
+
+/** What singleLineDiagram answers. `fileName` has no extension ("{name} — single-line diagram"). */
+export type SingleLineDiagramJson =
+  | { ok: true; empty: boolean; width: number; height: number; svg: string; fileName: string }
+  | { ok: false; error: string };
+
+/** The laid-out model: node centres, rows and flags; edges as polylines. */
+export interface SingleLineModelJson {
+  empty: boolean;
+  width: number;
+  height: number;
+  /** Left edge of the column of unconnected nodes, when there are some. */
+  looseX?: number;
+  nodes: {
+    id: string;
+    kind: "source" | "device" | "line";
+    /** The source type, the device kind, or "line". */
+    type: string;
+    phases: 1 | 3;
+    x: number;
+    y: number;
+    row: number;
+    leaf: boolean;
+    loose: boolean;
+    mirrored: boolean;
+  }[];
+  edges: { from: string; to: string; fromPort?: string; toPort?: string; points: [number, number][] }[];
 }
 
 export interface CoreModuleOptions {
