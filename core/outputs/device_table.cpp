@@ -141,6 +141,28 @@ std::vector<DeviceTable> deviceTables(const Document& document, const LabelTopol
   return tables;
 }
 
+std::optional<Sticker> stickerAfterTableEdit(const std::optional<Sticker>& current, const LabelLook& autoLook,
+                                             std::string_view field, std::string_view value) {
+  Sticker sticker = current.value_or(Sticker{});
+  const std::string text(value);
+  if (field == "tag") {
+    if (text == autoLook.tag) sticker.tag.reset();
+    else sticker.tag = text;
+  } else if (field == "text") {
+    if (text.empty() || text == oneLine(autoLook.text)) sticker.text.reset();
+    else sticker.text = text;
+  } else if (field == "bottom") {
+    if (text == autoLook.bottom) sticker.bottom.reset();
+    else sticker.bottom = text;
+  } else {
+    return current;
+  }
+  const bool empty = !sticker.tag && !sticker.text && !sticker.bottom && !sticker.color && !sticker.color2 &&
+                     !sticker.bottomColor && !sticker.background && !sticker.icons;
+  if (empty) return std::nullopt;
+  return sticker;
+}
+
 std::optional<double> deviceCellNumber(const DeviceRow& row, std::string_view key) {
   if (key == "n") return row.n;
   if (key == "ratedA") return row.ratedA;

@@ -64,6 +64,13 @@ std::vector<DeviceTable> deviceTables(const Document& document, const Catalog& c
 std::vector<DeviceTable> deviceTables(const Document& document, const LabelTopology& topology, const Catalog& catalog,
                                       const i18n::Messages& messages);
 
+// The device's label override after the table's tag, text or bottom cell was edited to `value`: a
+// value equal to the automatic one (a text compared with its line breaks as spaces), or an empty
+// text, removes that field of the override; an override left without fields is none. What
+// SetStickers then writes.
+std::optional<Sticker> stickerAfterTableEdit(const std::optional<Sticker>& current, const LabelLook& autoLook,
+                                             std::string_view field, std::string_view value);
+
 // The row's text in a column ("" for an empty cell); n and ratedA also come as numbers.
 std::string deviceCellText(const DeviceRow& row, std::string_view key, const i18n::Messages& messages);
 std::optional<double> deviceCellNumber(const DeviceRow& row, std::string_view key);

@@ -8,6 +8,7 @@
 #include <emscripten/val.h>
 
 #include "document/read_document.h"
+#include "document/record_json.h"
 #include "json/json.h"
 #include "outputs/spec_export.h"
 #include "wasm/page_catalog.h"
@@ -100,9 +101,36 @@ std::string specPriceInput(const std::string& argsJson) {
   return writeJson(Json{{"action", action}, {"price", edit.price}});
 }
 
+// {document, deviceId, field: "tag" | "text" | "bottom", value} → {sticker: the override to write with
+// SetStickers, or null to remove it} or {error}.
+std::string specStickerEdit(const std::string& requestJson) {
+  const SpecRequest request = readSpecRequest(requestJson);
+  if (!request.ok) return writeJson(Json{{"error", request.error}});
+  const JsonParseResult parsed = parseJson(requestJson);
+  const std::string deviceId = textMember(parsed.value, "deviceId");
+  const i18n::Messages& messages = wasm::pageMessages();
+  const outputs::LabelTopology topology = outputs::labelTopology(request.document);
+  for (const Rail& rail : request.document.panel.rails) {
+    for (const Device& device : rail.devices) {
+      if (device.id != deviceId) continue;
+      const outputs::LabelLook look =
+          outputs::automaticLabel(request.document, device, topology, wasm::pageCatalog(), messages);
+      const std::optional<Sticker> sticker = outputs::stickerAfterTableEdit(
+          device.sticker, look, textMember(parsed.value, "field"), textMember(parsed.value, "value"));
+      if (!sticker) return writeJson(Json{{"sticker", nullptr}});
+      // A label is written as part of its device: the device's record gives its stored form.
+      Device carrier;
+      carrier.sticker = sticker;
+      return writeJson(Json{{"sticker", recordToJson(carrier)["sticker"]}});
+    }
+  }
+  return writeJson(Json{{"error", "no device " + deviceId}});
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tarvel_outputs) {
+  emscripten::function("specStickerEdit", &specStickerEdit);
   emscripten::function("specModel", &specModel);
   emscripten::function("specExport", &specExport);
   emscripten::function("specPriceInput", &specPriceInput);

@@ -211,6 +211,45 @@ TEST(DeviceTable, RailsNumberedAcrossPanelsAndRowsThroughTheProject) {
   EXPECT_EQ(tables[0].rows[0].designation, "QF1");
 }
 
+TEST(DeviceTable, EditsKeepOnlyWhatDiffersFromTheAutomaticLabel) {
+  LabelLook look;
+  look.tag = "SOCKETS";
+  look.text = "Kitchen\nHall";
+  look.bottom = "";
+  Sticker coloured;
+  coloured.color = "red";
+  coloured.text = "Old";
+  const struct {
+    const char* name;
+    std::optional<Sticker> current;
+    const char* field;
+    const char* value;
+    const char* expected;  // the override as JSON, "none" when there is none
+  } cases[] = {
+      {"a new tag", std::nullopt, "tag", "OVEN", R"({"tag":"OVEN"})"},
+      {"the automatic tag again", std::nullopt, "tag", "SOCKETS", "none"},
+      {"the automatic text with spaces for breaks", coloured, "text", "Kitchen Hall", R"({"color":"red"})"},
+      {"an empty text", coloured, "text", "", R"({"color":"red"})"},
+      {"the last field removed", Sticker{std::nullopt, std::string("Old"), std::nullopt, std::nullopt, std::nullopt,
+                                         std::nullopt, std::nullopt, std::nullopt, Json()},
+       "text", "", "none"},
+      {"a bottom tag", std::nullopt, "bottom", "TEST", R"({"bottom":"TEST"})"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Sticker> after = stickerAfterTableEdit(c.current, look, c.field, c.value);
+    std::string json = "none";
+    if (after) {
+      Json j = Json::object();
+      if (after->tag) j["tag"] = *after->tag;
+      if (after->text) j["text"] = *after->text;
+      if (after->bottom) j["bottom"] = *after->bottom;
+      if (after->color) j["color"] = *after->color;
+      json = writeJson(j);
+    }
+    EXPECT_EQ(json, c.expected) << c.name;
+  }
+}
+
 TEST(DeviceTable, StoredColumnChoice) {
   const auto defaults = defaultDeviceColumns();
   EXPECT_EQ(defaults, (std::vector<std::string>{"n", "group", "designation", "name", "rating", "tag", "text", "cable"}));

@@ -95,6 +95,9 @@ export interface TarvelCoreModule {
   /** What typing into a price field does: {typed, hasOwnPrice, shownPrice} → {action: "none" | "set" | "clear", price}
    * (run SetSpecPrice with the price, or with none to clear). */
   specPriceInput(argsJson: string): string;
+  /** A tag, text or bottom cell of the by-device table edited: {document, deviceId, field, value} →
+   * {sticker} (the override for SetStickers, null to remove it) or {error}. */
+  specStickerEdit(requestJson: string): string;
 
   // ---- Single-line diagram (core/wasm/single_line_bindings.cpp) ----
   /** The dialog's diagram in the theme's colours, texts in the page's language: SingleLineDiagramJson. */
