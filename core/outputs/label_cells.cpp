@@ -33,18 +33,6 @@ const Line* LabelTopology::line(const Document& document, const std::string& lin
 }
 
 LabelTopology labelTopology(const Document& document) {
-  const engine::DocumentLineNames lineNames(document);
-  const engine::NetworkPlan plan = engine::buildNetworkPlan(document, lineNames);
-
-  // Phases: every contact closed and every cable core followed, neutral and earth left out.
-  engine::UnionFind flood = plan.joins;
-  for (const engine::PlanEdge& edge : plan.edges) {
-    if (edge.terminalA < 0 || edge.terminalB < 0) continue;
-    if (edge.conductor != engine::Conductor::N && edge.conductor != engine::Conductor::PE) {
-      flood.merge(edge.terminalA, edge.terminalB);
-    }
-  }
-
   // Who feeds whom: the single-line diagram's connections.
   const SingleLineGraph graph = singleLineGraph(document);
   std::unordered_map<std::string_view, const SingleLineNode*> nodes;
@@ -77,6 +65,20 @@ LabelTopology labelTopology(const Document& document) {
     });
   }
 
+  const bool threePhaseSource = std::any_of(document.sources.begin(), document.sources.end(), [](const Source& s) {
+    return (s.type == "grid" || s.type == "generator") && s.phases == 3;
+  });
+  if (!threePhaseSource) return topology;
+  const engine::DocumentLineNames lineNames(document);
+  const engine::NetworkPlan plan = engine::buildNetworkPlan(document, lineNames);
+  // Phases: every contact closed and every cable core followed, neutral and earth left out.
+  engine::UnionFind flood = plan.joins;
+  for (const engine::PlanEdge& edge : plan.edges) {
+    if (edge.terminalA < 0 || edge.terminalB < 0) continue;
+    if (edge.conductor != engine::Conductor::N && edge.conductor != engine::Conductor::PE) {
+      flood.merge(edge.terminalA, edge.terminalB);
+    }
+  }
   std::unordered_map<int, int> phaseMask;
   for (const Source& source : document.sources) {
     if ((source.type != "grid" && source.type != "generator") || source.phases != 3) continue;
@@ -85,19 +87,17 @@ LabelTopology labelTopology(const Document& document) {
       if (t >= 0) phaseMask[flood.find(t)] |= 1 << p;
     }
   }
-  if (!phaseMask.empty()) {
-    for (const Rail& rail : document.panel.rails) {
-      for (const Device& device : rail.devices) {
-        int mask = 0;
-        for (const TerminalDescriptor& t : deviceTerminals(device)) {
-          const int index = plan.terminal(t.ref);
-          if (index < 0) continue;
-          if (auto it = phaseMask.find(flood.find(index)); it != phaseMask.end()) mask |= it->second;
-        }
-        std::vector<std::string>& phases = topology.phases[device.id];
-        for (int p = 0; p < 3; ++p) {
-          if (mask & (1 << p)) phases.push_back(labelPhaseName(p));
-        }
+  for (const Rail& rail : document.panel.rails) {
+    for (const Device& device : rail.devices) {
+      int mask = 0;
+      for (const TerminalDescriptor& t : deviceTerminals(device)) {
+        const int index = plan.terminal(t.ref);
+        if (index < 0) continue;
+        if (auto it = phaseMask.find(flood.find(index)); it != phaseMask.end()) mask |= it->second;
+      }
+      std::vector<std::string>& phases = topology.phases[device.id];
+      for (int p = 0; p < 3; ++p) {
+        if (mask & (1 << p)) phases.push_back(labelPhaseName(p));
       }
     }
   }
