@@ -7,6 +7,7 @@
 namespace tarvel::cli {
 
 int runExportSingleLine(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runExportSpec(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 namespace {
 
@@ -18,6 +19,7 @@ struct ExportKind {
 const std::vector<ExportKind>& exportKinds() {
   static const std::vector<ExportKind> kinds = {
       {"single-line", runExportSingleLine},
+      {"spec", runExportSpec},
   };
   return kinds;
 }

@@ -57,8 +57,11 @@ const std::vector<Command>& commands() {
        runCalc},
       {"draw", "FILE -o OUT.svg [--live S] [--dispatch T:JSON]... [--lang L] [--curves]",
        "write the panel drawing as SVG; with --live, as Live shows it after S simulated seconds", runDraw},
-      {"export", "single-line FILE --format svg|html|json [-o OUT] [--lang L]",
-       "write an output of the project: the single-line diagram as SVG, as its print page, or its model as JSON",
+      {"export",
+       "single-line FILE --format svg|html|json [-o OUT] [--lang L] | spec FILE --format csv|xlsx|text|json "
+       "[--tab purchase|devices] [--columns KEYS] [--catalog OVERLAY.json] [--lang L] [-o OUT]",
+       "write an output of the project: the single-line diagram as SVG, as its print page, or its model as JSON; "
+       "the parts list as CSV, an XLSX workbook (needs -o), text or its model as JSON",
        runExport},
   };
   return table;

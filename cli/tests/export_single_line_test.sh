@@ -60,7 +60,7 @@ value "empty" '[s.empty, s.nodes.length, s.edges.length]' '[true,1,0]'
 
 check "usage" 2 "" "Usage: tarvel export single-line FILE --format svg|html|json [-o OUT] [--lang L]" -- "$bin" export single-line "$tmp/gallery.json"
 check "an unknown format" 2 "" "Usage: tarvel export single-line FILE --format svg|html|json [-o OUT] [--lang L]" -- "$bin" export single-line "$tmp/gallery.json" --format png
-check "an unknown output" 2 "" "Usage: tarvel export WHAT FILE ..., WHAT one of: single-line" -- "$bin" export labels "$tmp/gallery.json"
+check "an unknown output" 2 "" "Usage: tarvel export WHAT FILE ..., WHAT one of: single-line spec" -- "$bin" export labels "$tmp/gallery.json"
 printf '{"schemaVersion": 3}' >"$tmp/v3.json"
 check "a refused document" 1 "" "Unsupported format version: 3 (expected 1)" -- "$bin" export single-line "$tmp/v3.json" --format svg
 

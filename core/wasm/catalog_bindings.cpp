@@ -146,6 +146,8 @@ std::string catalogPalette(const std::string& queryJson) {
 
 namespace tarvel::wasm {
 const CatalogEntry* pageCatalogEntry(std::string_view slug) { return findEntry(state().catalog, state().own, slug); }
+
+const Catalog& pageCatalog() { return state().catalog; }
 }  // namespace tarvel::wasm
 
 namespace {

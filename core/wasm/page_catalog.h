@@ -4,11 +4,14 @@
 
 #include <string_view>
 
+#include "catalog/catalog.h"
 #include "catalog/catalog_entry.h"
 
 namespace tarvel::wasm {
 
 // The entry with this slug, or null.
 const CatalogEntry* pageCatalogEntry(std::string_view slug);
+// The catalog itself (built-in with the service's overlay), for prices.
+const Catalog& pageCatalog();
 
 }  // namespace tarvel::wasm

@@ -92,6 +92,19 @@ export interface TarvelCoreModule {
   /** A catalog item's faceplate ({ghost?: "ok" | "blocked", thumbnail?}): {svg, width, height} or null, as JSON. */
   canvasItemFace(slug: string, optionsJson: string): string;
 
+  // ---- Parts list (core/wasm/outputs_bindings.cpp) ----
+  /** SpecRequest as JSON → SpecModel (or {error}) as JSON, in the page's language with the page's catalog prices. */
+  specModel(requestJson: string): string;
+  /** SpecRequest with `format` as JSON → the export's bytes (CSV with its byte-order mark, XLSX, or UTF-8 text);
+   * empty when the request is unusable. */
+  specExport(requestJson: string): Uint8Array;
+  /** What typing into a price field does: {typed, hasOwnPrice, shownPrice} → {action: "none" | "set" | "clear", price}
+   * (run SetSpecPrice with the price, or with none to clear). */
+  specPriceInput(argsJson: string): string;
+  /** A tag, text or bottom cell of the by-device table edited: {document, deviceId, field, value} →
+   * {sticker} (the override for SetStickers, null to remove it) or {error}. */
+  specStickerEdit(requestJson: string): string;
+
   // ---- Single-line diagram (core/wasm/single_line_bindings.cpp) ----
   /** The dialog's diagram in the theme's colours, texts in the page's language: SingleLineDiagramJson. */
   singleLineDiagram(documentJson: string): string;
@@ -677,4 +690,74 @@ export interface ScenarioEventJson {
   phase?: string;
   offS?: number;
   onS?: number;
+}
+
+// ---- Parts list ----
+
+export type SpecSection = "enclosures" | "devices" | "busbars" | "cables" | "wires" | "fixtures" | "equipment";
+export type SpecDeviceColumn =
+  | "n" | "group" | "designation" | "name" | "rating" | "tag" | "text" | "bottom" | "lines" | "cable" | "ratedA" | "phases";
+
+export interface SpecRequest {
+  document: unknown;
+  /** specExport only: csv (the tab's table), xlsx (both tabs), text (the clipboard text). */
+  format?: "csv" | "xlsx" | "text";
+  tab?: "purchase" | "devices";
+  /** As stored under tarvel:spec-columns; anything invalid reads as the defaults. */
+  columns?: unknown;
+}
+
+export interface SpecLineModel {
+  section: SpecSection;
+  /** What an own price is stored under (SetSpecPrice). */
+  key: string;
+  item: Record<string, unknown>;
+  name: string;
+  quantity: number;
+  unit: "pcs" | "m";
+  quantityText: string;
+  refs: Record<string, number>;
+  unmeasured?: number;
+  remark: string;
+  unitPrice: number | null;
+  total: number | null;
+  priceSource: "manual" | "catalog" | null;
+  /** The first catalog offer among the references ({price, currency, slug} and the service's fields), or null. */
+  offer: Record<string, unknown> | null;
+  /** The price field's tooltip (catalog shop and date, or how own prices work). */
+  priceHint: string;
+}
+
+export interface SpecDeviceRowModel {
+  deviceId: string;
+  n: number;
+  group: string;
+  designation: string;
+  name: string;
+  rating: string;
+  tag: string;
+  text: string;
+  bottom: string;
+  lines: string;
+  cable: string;
+  ratedA: number | string;
+  phases: string;
+  edited: boolean;
+  autoTag: string;
+  autoText: string;
+  autoBottom: string;
+}
+
+export interface SpecModel {
+  /** Rows in display order; `groups` slice them. */
+  lines: SpecLineModel[];
+  groups: { section: SpecSection; title: string; first: number; count: number }[];
+  totals: { amount: number; priced: number; unpriced: number; amountText?: string };
+  devices: { railId: string; title: string; rows: SpecDeviceRowModel[] }[];
+  fileName: string;
+  columns: SpecDeviceColumn[];
+  /** Nothing to list: copying and exports are disabled. */
+  empty: boolean;
+  /** No device on a rail: the by-device tab says so. */
+  noDevices: boolean;
 }
