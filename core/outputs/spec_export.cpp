@@ -194,6 +194,19 @@ std::string specPriceHint(const SpecLine& line, const i18n::Messages& messages) 
   return messages.t("labels.spec.priceHint", Json{{"unit", messages.t("labels.spec.units." + line.unit)}});
 }
 
+// Where the Buy link of a line goes: its first catalog offer's shop address with `from=spec` added
+// to the query (before any fragment); empty without an http(s) address.
+std::string specBuyUrl(const Json& offer) {
+  std::string url = textMember(offer, "url");
+  if (url.empty()) url = textMember(offer, "shop_url");
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return {};
+  const std::size_t hash = url.find('#');
+  const std::string fragment = hash == std::string::npos ? "" : url.substr(hash);
+  if (hash != std::string::npos) url.resize(hash);
+  url += url.find('?') == std::string::npos ? "?" : (url.back() == '?' || url.back() == '&' ? "" : "&");
+  return url + "from=spec" + fragment;
+}
+
 Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
   Json lines = Json::array();
   for (const SpecGroup& group : view.groups) {
@@ -217,6 +230,10 @@ Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
       l["priceSource"] = line.priceSource.empty() ? Json(nullptr) : Json(line.priceSource);
       l["offer"] = line.offer;
       l["priceHint"] = specPriceHint(line, messages);
+      // Money as the interface writes it, so the page formats nothing itself.
+      if (line.unitPrice) l["unitPriceText"] = i18n::formatMoney(messages.locale(), *line.unitPrice);
+      if (line.total) l["totalText"] = i18n::formatMoney(messages.locale(), *line.total);
+      if (const std::string buy = specBuyUrl(line.offer); !buy.empty()) l["buyUrl"] = buy;
       lines.push_back(std::move(l));
     }
   }
@@ -253,6 +270,7 @@ Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
   }
   Json totals{{"amount", view.totals.amount}, {"priced", view.totals.priced}, {"unpriced", view.totals.unpriced}};
   if (view.totals.priced > 0) totals["amountText"] = i18n::formatMoney(messages.locale(), view.totals.amount);
+  if (view.totals.unpriced > 0) totals["unpricedText"] = unpricedText(view.totals, messages);
   return Json{{"lines", lines},
               {"groups", groups},
               {"totals", totals},

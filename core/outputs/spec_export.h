@@ -52,6 +52,9 @@ std::string specFileName(std::string_view projectName, const i18n::Messages& mes
 std::string specPriceHint(const SpecLine& line, const i18n::Messages& messages);
 
 // The whole view as JSON: lines (with names, keys and prices), groups, totals and device tables.
+// Where a line's Buy link goes (the offer's address with from=spec), empty when it has none.
+std::string specBuyUrl(const Json& offer);
+
 Json specViewJson(const SpecView& view, const i18n::Messages& messages);
 
 }  // namespace tarvel::outputs

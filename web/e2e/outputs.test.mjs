@@ -1,5 +1,6 @@
-// The outputs of a board: the single-line diagram in both themes, saved as SVG (xmllint reads it)
-// and its print page laid out on A4 landscape. Screenshots land in web/e2e/screenshots/, files in
+// The outputs of a board: the parts list (a price typed the way people type it, undone; a label tag
+// edited; a column chosen and kept; CSV and XLSX that python's openpyxl reads), the single-line
+// diagram in both themes, saved as SVG (xmllint reads it), and its print page on A4 landscape. Screenshots land in web/e2e/screenshots/, files in
 // web/e2e/output/.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -70,5 +71,64 @@ test('the print page of the diagram is A4 landscape', async () => {
   const box = /\/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\]/.exec(pdf.toString('latin1'));
   assert.ok(box, 'the PDF names its page size');
   assert.ok(Math.abs(Number(box[1]) - 841.89) < 1 && Math.abs(Number(box[2]) - 595.28) < 1, `page ${box[1]} × ${box[2]}`);
+  await context.close();
+});
+
+test('the parts list: a typed price counts, Ctrl+Z takes it back; a tag edited; columns kept; CSV and XLSX saved', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.getByTestId('spec-open').click();
+  const dialog = page.getByTestId('spec');
+  await dialog.getByTestId('spec-purchase').waitFor();
+  const total = dialog.getByTestId('spec-total');
+  const before = await total.textContent();
+
+  // The breaker's line: 1 234,5 typed with a space and a decimal comma is 1234.5.
+  const price = dialog.locator('input.spec-price').first();
+  await price.click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('1 234,5');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((t) => document.querySelector('[data-testid="spec-total"]').textContent !== t, before);
+  assert.match(await total.textContent(), /1[\s,.\u00a0\u202f]?234/);
+  await page.screenshot({ path: join(screenshotDir, 'spec-purchase-light.png') });
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction((t) => document.querySelector('[data-testid="spec-total"]').textContent === t, before);
+
+  // Saved files: the shopping list as CSV, the workbook with both tables.
+  const [csv] = await Promise.all([page.waitForEvent('download'), dialog.getByTestId('spec-csv').click()]);
+  assert.match(csv.suggestedFilename(), /parts list\.csv$/);
+  await csv.saveAs(join(outputDir, 'spec.csv'));
+  assert.equal(readFileSync(join(outputDir, 'spec.csv')).subarray(0, 3).toString('hex'), 'efbbbf');
+  const [xlsx] = await Promise.all([page.waitForEvent('download'), dialog.getByTestId('spec-xlsx').click()]);
+  const book = join(outputDir, 'spec.xlsx');
+  await xlsx.saveAs(book);
+  const read = spawnSync(
+    'python3',
+    ['-c', 'import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1]); s=b.worksheets[0]; print(len(b.worksheets), s.freeze_panes, s["A1"].font.b)', book],
+    { encoding: 'utf8' },
+  );
+  assert.equal(read.status, 0, read.stderr);
+  assert.equal(read.stdout.trim(), '2 A2 True');
+
+  // By device: the breaker's tag written over the automatic one; a column switched on and kept.
+  await dialog.getByTestId('spec-tab-devices').click();
+  const tag = dialog.getByTestId('spec-tag-qf1');
+  await tag.click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('KITCHEN');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[data-testid="spec-tag-qf1"]').value === 'KITCHEN');
+  await dialog.getByTestId('spec-chip-cable').click();
+  await dialog.locator('th', { hasText: 'Cable' }).first().waitFor();
+  await page.screenshot({ path: join(screenshotDir, 'spec-devices-light.png') });
+  await page.keyboard.press('Escape');
+  await page.reload();
+  await page.getByTestId('board-page').waitFor();
+  await page.getByTestId('spec-open').click();
+  // The tab and the columns are remembered in this browser.
+  await dialog.locator('th', { hasText: 'Cable' }).first().waitFor();
+  assert.equal(await dialog.getByTestId('spec-tab-devices').getAttribute('aria-selected'), 'true');
+  assert.deepEqual(problems.filter((p) => !/status of 401/.test(p)), []);
   await context.close();
 });

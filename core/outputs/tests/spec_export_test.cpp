@@ -138,6 +138,21 @@ TEST(SpecExport, PriceHintsNameTheShopAndDate) {
             "Catalog price: Shop, updated 3/5/2026. Type your own to override it.");
 }
 
+TEST(SpecExport, BuyLinksCarryTheirOrigin) {
+  struct Case {
+    Json offer;
+    const char* url;
+  };
+  for (const Case& c : {Case{Json{{"url", "https://shop.example/p/1"}}, "https://shop.example/p/1?from=spec"},
+                        Case{Json{{"url", "https://shop.example/p?id=1#buy"}}, "https://shop.example/p?id=1&from=spec#buy"},
+                        Case{Json{{"shop_url", "http://shop.example/p?"}}, "http://shop.example/p?from=spec"},
+                        // Only web addresses: a script or a relative path is no link.
+                        Case{Json{{"url", "javascript:alert(1)"}}, ""}, Case{Json{{"url", "/p/1"}}, ""},
+                        Case{Json::object(), ""}, Case{Json(nullptr), ""}}) {
+    EXPECT_EQ(specBuyUrl(c.offer), c.url) << c.offer.dump();
+  }
+}
+
 TEST(SpecExport, FileNamesAndSheetNames) {
   const i18n::Messages& en = messagesIn("en");
   EXPECT_EQ(specFileName("Flat 12: \"A/B\"", en), "Flat 12   A B  — parts list");

@@ -726,6 +726,11 @@ export interface SpecLineModel {
   offer: Record<string, unknown> | null;
   /** The price field's tooltip (catalog shop and date, or how own prices work). */
   priceHint: string;
+  /** The unit price and the line's amount as money in the interface language, when priced. */
+  unitPriceText?: string;
+  totalText?: string;
+  /** The first offer's shop address with from=spec, when there is one. */
+  buyUrl?: string;
 }
 
 export interface SpecDeviceRowModel {
@@ -752,7 +757,7 @@ export interface SpecModel {
   /** Rows in display order; `groups` slice them. */
   lines: SpecLineModel[];
   groups: { section: SpecSection; title: string; first: number; count: number }[];
-  totals: { amount: number; priced: number; unpriced: number; amountText?: string };
+  totals: { amount: number; priced: number; unpriced: number; amountText?: string; unpricedText?: string };
   devices: { railId: string; title: string; rows: SpecDeviceRowModel[] }[];
   fileName: string;
   columns: SpecDeviceColumn[];

@@ -30,6 +30,7 @@ import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
 import { SingleLineDialog } from '../outputs/SingleLineDialog';
+import { SpecificationDialog } from '../outputs/SpecificationDialog';
 import { CalculationsDialog } from './CalculationsDialog';
 import { ContextMenu, type MenuAction, type MenuItemJson, type MenuJson } from './ContextMenu';
 import { CanvasToolbar, tools } from './CanvasToolbar';
@@ -471,6 +472,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   const closeCalculations = useCallback(() => setCalculations(null), []);
   const [labOpen, setLabOpen] = useState(false);
   const [singleLineOpen, setSingleLineOpen] = useState(false);
+  const [specOpen, setSpecOpen] = useState(false);
+  const closeSpec = useCallback(() => setSpecOpen(false), []);
   const closeSingleLine = useCallback(() => setSingleLineOpen(false), []);
   // Leaving Live in the middle of a recording offers to keep what was recorded first.
   const [leaving, setLeaving] = useState<ScenarioEventJson[] | null>(null);
@@ -572,6 +575,11 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             <path d="M9 3h6M10 3v6l-5 9a2 2 0 0 0 1.7 3h10.6a2 2 0 0 0 1.7-3l-5-9V3M7.5 14h9" />
           </svg>
         </button>
+        <button type="button" data-testid="spec-open" title={t('app.topBar.spec')} aria-label={t('app.topBar.spec')} onClick={() => setSpecOpen(true)}>
+          <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+            <path d="M9 5h10M9 12h10M9 19h10M4 5h1M4 12h1M4 19h1" />
+          </svg>
+        </button>
         <button
           type="button"
           data-testid="single-line-open"
@@ -662,6 +670,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           />
         </Dialog>
       )}
+      {specOpen && <SpecificationDialog core={core} board={board} onRefusal={showRefusal} onClose={closeSpec} />}
       {singleLineOpen && <SingleLineDialog core={core} board={board} onClose={closeSingleLine} onFailure={showRefusal} />}
       {labOpen && <LabDialog core={core} board={board} onRefusal={showRefusal} onClose={closeLab} />}
       {!toast && <PlacedToast board={board} />}
