@@ -581,22 +581,23 @@ CommandResult SetProperties::validate(const Document& d) const {
   }
   if (!anyChange) return refuse(texts_.t("commands.nothingChanged"));
 
-  // The cross-field rules look at the element as the patch leaves it.
-  const Document next = apply(d);
+  // The cross-field rules look at a copy of the element as the patch leaves it.
   if (kind_ == "device") {
-    const auto at = findDevice(next, id_);
-    const DeviceSpec& s = at->device->spec;
+    Device dev = *findDevice(d, id_)->device;
+    rewrite(dev, patch_);
+    const DeviceSpec& s = dev.spec;
     if (s.uMinV && s.uMaxV && !(*s.uMinV < *s.uMaxV)) return refuse(texts_.t("commands.properties.setpoints"));
   } else if (kind_ == "source") {
-    const Source* src = sourceById(next, id_);
-    if (src && src->spec && src->spec->surgeW && src->spec->ratedOutputW &&
-        *src->spec->surgeW < *src->spec->ratedOutputW) {
+    Source src = *sourceById(d, id_);
+    rewrite(src, patch_);
+    if (src.spec && src.spec->surgeW && src.spec->ratedOutputW && *src.spec->surgeW < *src.spec->ratedOutputW) {
       return refuse(texts_.t("commands.properties.surge"));
     }
   } else if (kind_ == "busbar") {
-    const Busbar* bar = terminalBar(next, id_);
-    const int used = bar ? highestWiredPin(d, *bar) : 0;
-    if (bar && bar->pins && *bar->pins < used) return refuse(texts_.t("commands.properties.pinTaken", {{"n", used}}));
+    Busbar bar = *terminalBar(d, id_);
+    rewrite(bar, patch_);
+    const int used = highestWiredPin(d, bar);
+    if (bar.pins && *bar.pins < used) return refuse(texts_.t("commands.properties.pinTaken", {{"n", used}}));
   }
   return CommandResult::success();
 }
