@@ -91,10 +91,20 @@ Json inspOption(Json value, std::string label, Json action) {
   return Json{{"value", std::move(value)}, {"label", std::move(label)}, {"action", std::move(action)}};
 }
 
-// The delete button: the same removal the context menu runs.
+// The delete button: the same removal the context menu runs. A selection of one item removes it with
+// that item's own command, so the verdict comes from that command alone: building the whole
+// selection's removal would copy the board once more for nothing.
 Json inspRemove(const InspectorInputs& in, const SelectionItem& item, std::string label) {
   Json args = {{"items", Json::array({Json{{"id", item.id}, {"kind", item.kind}}})}};
-  return inspButton("remove", std::move(label), inspAction(in, "RemoveSelection", std::move(args)), true);
+  const editing::CommandPtr removal = editing::removalCommand(in.ctx.texts, item);
+  if (!removal) return inspButton("remove", std::move(label), inspAction(in, "RemoveSelection", std::move(args)), true);
+  const editing::CommandResult r = removal->validate(in.doc);
+  Json action = {{"command", "RemoveSelection"}, {"args", std::move(args)}, {"ok", r.ok}};
+  if (!r.ok) {
+    action["reason"] = r.reason;
+    action["key"] = r.key;
+  }
+  return inspButton("remove", std::move(label), std::move(action), true);
 }
 
 std::string inspNumberText(double v) { return formatNumber(v); }
@@ -410,7 +420,9 @@ void inspProfileRows(const InspectorInputs& in, const Appliance& a, Json& rows) 
                                             Json{{"applianceId", a.id}, {"patch", {{"critical", !a.critical.value_or(false)}}}})}});
 }
 
-Json inspApplianceModel(const InspectorInputs& in, const Appliance& a) {
+void inspHeatingRows(const InspectorInputs& in, const Appliance& a, const Json& diagnostics, Json& rows);
+
+Json inspApplianceModel(const InspectorInputs& in, const Appliance& a, const Json& diagnostics) {
   Json rows = Json::array();
   const std::string catalogName = inspCatalogName(in, a.catalogRef);
   Json name = inspInput("name", in.t("app.inspector.line.name"), a.name.value_or(""), 60,
@@ -425,6 +437,7 @@ Json inspApplianceModel(const InspectorInputs& in, const Appliance& a) {
   rows.push_back(inspButton("saveToMine", in.t("app.inspector.saveToMine"), Json{{"view", "saveToMine"}}));
   inspPropertyFields(in, "appliance", a.id, rows);
   inspProfileRows(in, a, rows);
+  if (a.heating) inspHeatingRows(in, a, diagnostics, rows);
   const double phases = a.phases && *a.phases == 3 ? 3 : 1;
   const double pf = a.powerFactor > 0 ? a.powerFactor : 1;
   const double run = a.powerW / (phases * 230 * pf);
@@ -435,6 +448,129 @@ Json inspApplianceModel(const InspectorInputs& in, const Appliance& a) {
   rows.push_back(inspRemove(in, {a.id, "appliance"}, in.t("app.inspector.unplug")));
   const std::string title = a.name && !a.name->empty() ? *a.name : (catalogName.empty() ? a.id : catalogName);
   return Json{{"kind", "appliance"}, {"title", title}, {"id", a.id}, {"rows", std::move(rows)}};
+}
+
+// ---- heating advice ----
+
+// Whether the design check reports `code` (with `missing` when given) for this appliance.
+bool inspHasFinding(const Json& diagnostics, std::string_view code, std::string_view applianceId,
+                    std::string_view missing = {}) {
+  const Json& list = diagnostics.is_object() && diagnostics.contains("findings") ? diagnostics["findings"] : diagnostics;
+  if (!list.is_array()) return false;
+  for (const auto& f : list) {
+    if (textMember(f, "code") != code) continue;
+    const Json params = f.contains("params") && f["params"].is_object() ? f["params"] : Json::object();
+    if (textMember(params, "appliance") != applianceId) continue;
+    if (!missing.empty() && textMember(params, "missing") != missing) continue;
+    return true;
+  }
+  return false;
+}
+
+// Several commands run as one step (one undo entry under `label`): each judged on the document the
+// earlier ones leave.
+Json inspStepsAction(const InspectorInputs& in, std::string label, const std::vector<std::pair<std::string, Json>>& steps) {
+  Json list = Json::array();
+  Document d = in.doc;
+  editing::CommandResult verdict = editing::CommandResult::success();
+  for (const auto& [command, args] : steps) {
+    list.push_back({{"command", command}, {"args", args}});
+    if (!verdict.ok) continue;
+    const editing::BuiltCommand built = editing::buildCommand(command, args, d, in.ctx);
+    verdict = built.ok() ? built.command->validate(d) : built.error;
+    if (verdict.ok) d = built.command->apply(d);
+  }
+  Json a = {{"label", std::move(label)}, {"steps", std::move(list)}, {"ok", verdict.ok}};
+  if (!verdict.ok) {
+    a["reason"] = verdict.reason;
+    a["key"] = verdict.key;
+  }
+  return a;
+}
+
+void inspHeatingRows(const InspectorInputs& in, const Appliance& a, const Json& diagnostics, Json& rows) {
+  const double voltage = in.doc.meta.nominalVoltageV > 0 ? in.doc.meta.nominalVoltageV : 230;
+  const HeatingCircuitAdvice advice = heatingCircuitAdvice(a, voltage);
+  const Line* line = nullptr;
+  for (const auto& f : in.doc.fixtures) {
+    if (f.id != a.fixtureId) continue;
+    for (const auto& l : in.doc.lines) {
+      if (l.id == f.lineId) line = &l;
+    }
+  }
+  const bool three = advice.phases == 3;
+  Json heating = {{"type", "heating"}, {"title", in.t("app.inspector.heating.title")}, {"note", in.t("app.inspector.heating.note")}};
+  heating["current"] = in.t("app.inspector.heating.currentValue",
+                            {{"a", inspOneDecimal(advice.currentA)},
+                             {"phases", in.t(three ? "app.inspector.heating.threePhases" : "app.inspector.heating.onePhase")}});
+  // The breaker now: the first breaker or RCBO wired to the start of the appliance's line.
+  const Device* present = nullptr;
+  if (line) {
+    for (const auto& w : in.doc.wires) {
+      for (const auto& [lineEnd, other] : {std::pair{w.from, w.to}, std::pair{w.to, w.from}}) {
+        const TerminalRef ref = parseTerminalRef(lineEnd);
+        if (present || ref.ownerId != line->id || ref.key.find(".start") == std::string::npos) continue;
+        if (const auto at = findDevice(in.doc, parseTerminalRef(other).ownerId)) {
+          if (at->device->spec.kind == "breaker" || at->device->spec.kind == "rcbo") present = at->device;
+        }
+      }
+    }
+  }
+  Json breaker = {{"label", in.t("app.inspector.heating.breaker")},
+                  {"advised", in.t("app.inspector.heating.breakerValue", {{"poles", advice.breaker.poles},
+                                                                         {"curve", advice.breaker.curve},
+                                                                         {"a", advice.breaker.ratingA}})}};
+  if (present) {
+    const int poles = poleCount(present->spec);
+    breaker["now"] = in.t("app.inspector.heating.now",
+                          {{"what", in.t("app.inspector.heating.breakerValue",
+                                         {{"poles", present->spec.poles.value_or("")},
+                                          {"curve", present->spec.curve.value_or("")},
+                                          {"a", present->spec.ratedA.value_or(0)}})}});
+    breaker["good"] = present->spec.ratedA.value_or(0) >= advice.currentA && (!three || poles == 3 || poles == 4);
+  } else {
+    breaker["now"] = in.t("app.inspector.heating.now", {{"what", in.t("app.inspector.heating.none")}});
+    breaker["good"] = false;
+  }
+  heating["breaker"] = std::move(breaker);
+  Json cable = {{"label", in.t("app.inspector.heating.cable")},
+                {"advised", in.t("app.inspector.heating.cableValue",
+                                 {{"cores", advice.cable.cores}, {"mm2", inspNumberText(advice.cable.crossSectionMm2)}})}};
+  if (line) {
+    cable["now"] = in.t("app.inspector.heating.now",
+                        {{"what", in.t("app.inspector.heating.cableValue",
+                                       {{"cores", line->cable.cores}, {"mm2", inspNumberText(line->cable.crossSectionMm2)}})}});
+    const bool enoughCores = linePhaseCores(line->cable.cores).size() >= static_cast<std::size_t>(advice.phases);
+    const bool enoughSection = line->cable.crossSectionMm2 >= advice.cable.crossSectionMm2;
+    cable["good"] = enoughCores && enoughSection;
+    if (!enoughCores || !enoughSection) {
+      std::vector<std::pair<std::string, Json>> steps;
+      if (!enoughCores) steps.emplace_back("SetLineCores", Json{{"lineId", line->id}, {"cores", advice.cable.cores}});
+      if (!enoughSection) {
+        steps.emplace_back("UpdateLine", Json{{"lineId", line->id}, {"patch", {{"crossSectionMm2", advice.cable.crossSectionMm2}}}});
+      }
+      const std::string label = in.t("app.inspector.heating.fitCable",
+                                     {{"cores", advice.cable.cores}, {"mm2", inspNumberText(advice.cable.crossSectionMm2)}});
+      cable["fit"] = inspButton("fitCable", label, inspStepsAction(in, label, steps));
+    }
+  }
+  heating["cable"] = std::move(cable);
+  heating["rcd"] = {{"label", in.t("app.inspector.heating.rcd")},
+                    {"advised", in.t("app.inspector.heating.rcdValue", {{"type", advice.residualDevice.type}})},
+                    {"level", in.t(advice.residualDevice.required ? "app.inspector.heating.required"
+                                                                  : "app.inspector.heating.advised")},
+                    {"warning", inspHasFinding(diagnostics, "HEATING_MISSING", a.id, "rcd")}};
+  Json needs = Json::array();
+  auto need = [&](bool applies, const char* key, bool warning) {
+    if (applies) needs.push_back({{"text", in.t(std::string("app.inspector.heating.needs.") + key)}, {"warning", warning}});
+  };
+  need(advice.ownCircuit, "ownLine", inspHasFinding(diagnostics, "HEATING_SHARED_LINE", a.id));
+  need(advice.voltageRelay, "voltageRelay", inspHasFinding(diagnostics, "HEATING_MISSING", a.id, "voltage_relay"));
+  need(advice.phaseRelay, "phaseRelay", false);
+  need(advice.backup, "backup", inspHasFinding(diagnostics, "HEATING_MISSING", a.id, "backup"));
+  need(advice.polarity, "polarity", false);
+  heating["needs"] = std::move(needs);
+  rows.push_back(std::move(heating));
 }
 
 // ---- panels, rails, bars, combs ----
@@ -655,7 +791,7 @@ std::vector<SelectionItem> inspSelection(const Json& selection) {
   return out;
 }
 
-Json inspElementModel(const InspectorInputs& in, const SelectionItem& item) {
+Json inspElementModel(const InspectorInputs& in, const SelectionItem& item, const Json& diagnostics) {
   const Document& d = in.doc;
   if (item.kind == "device") {
     if (const auto at = findDevice(d, item.id)) return inspDeviceModel(in, *at);
@@ -667,7 +803,7 @@ Json inspElementModel(const InspectorInputs& in, const SelectionItem& item) {
     }
   } else if (item.kind == "appliance") {
     for (const auto& a : d.appliances) {
-      if (a.id == item.id) return inspApplianceModel(in, a);
+      if (a.id == item.id) return inspApplianceModel(in, a, diagnostics);
     }
   } else if (item.kind == "panel") {
     for (const auto& p : panelsOf(d)) {
@@ -692,12 +828,11 @@ Json inspElementModel(const InspectorInputs& in, const SelectionItem& item) {
 
 Json inspectorModel(const Document& document, const editing::CommandContext& context, const Catalog& catalog,
                     const Json& selection, const Json& diagnostics, const i18n::Messages& messages) {
-  (void)diagnostics;
   const InspectorInputs in{document, context, catalog, messages};
   const auto items = inspSelection(selection);
   if (items.empty()) return inspEmptyModel(in);
   if (items.size() > 1) return inspGroupModel(in, items);
-  return inspElementModel(in, items.front());
+  return inspElementModel(in, items.front(), diagnostics);
 }
 
 }  // namespace tarvel::views

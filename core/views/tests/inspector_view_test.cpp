@@ -12,6 +12,7 @@
 #include "editing/context_menu.h"
 #include "editing/session.h"
 #include "editing/tests/editing_fixtures.h"
+#include "views/design_check.h"
 #include "views/inspector_view.h"
 
 namespace tarvel::views {
@@ -40,6 +41,10 @@ Session& inspectedSession() {
         {"SetApplianceProfile", R"({"applianceId": "kettle-1", "patch": {"profile": {"type": "cycle", "onS": 600, "offS": 1800}}})"},
         {"AddSource", R"({"slug": "generator.petrol-3kw"})"},
         {"AddPanel", R"({"kind": "sub", "name": "Garage"})"},
+        {"AddLine", R"({"name": "Boiler"})"},
+        {"PlugAppliance", R"({"slug": "heating.electric-boiler.9kw.3p", "fixtureId": "out2"})"},
+        {"ConnectWire", R"({"from": "grid:L2", "to": "qf2:L.in"})"},
+        {"ConnectWire", R"({"from": "qf2:L.out", "to": "l2:L.start"})"},
     };
     for (const auto& [name, args] : script) {
       const Json r = session->apply(name, inspJson(args));
@@ -50,9 +55,11 @@ Session& inspectedSession() {
   return *s;
 }
 
+// The design check's findings feed the heating advice's warnings.
 Json modelOf(const Json& selection) {
   Session& s = inspectedSession();
-  return inspectorModel(s.store().document(), s.context(), s.catalog(), selection, Json(),
+  const Json check = designCheck(s.store().documentPtr(), editing::testing::englishMessages());
+  return inspectorModel(s.store().document(), s.context(), s.catalog(), selection, check["findings"],
                         editing::testing::englishMessages());
 }
 
@@ -80,6 +87,7 @@ TEST(InspectorModel, MatchesTheGoldenModelOfEachSelectionKind) {
       {"wire", inspJson(R"([{"id": "w1", "kind": "wire"}])")},
       {"line", inspJson(R"([{"id": "l1", "kind": "line"}])")},
       {"appliance", inspJson(R"([{"id": "kettle-1", "kind": "appliance"}])")},
+      {"heating-appliance", inspJson(R"([{"id": "electric-boiler-9kw-3p-1", "kind": "appliance"}])")},
       {"panel", inspJson(R"([{"id": "main", "kind": "panel"}])")},
       {"rail", inspJson(R"([{"id": "r1", "kind": "rail"}])")},
       {"terminal-bar", inspJson(R"([{"id": "nbus", "kind": "busbar"}])")},

@@ -196,7 +196,9 @@ export interface Session {
 export type InspectorAction =
   | { command: string; args: Record<string, unknown>; ok: boolean; reason?: string; key?: string }
   | { command: string; args: Record<string, unknown>; bind: string[]; scale?: number }
-  | { view: 'saveBlock' | 'saveToMine' };
+  | { view: 'saveBlock' | 'saveToMine' }
+  /** Several commands as one step under `label` (one undo entry: run them inside one beginEdit/endEdit). */
+  | { label: string; steps: { command: string; args: Record<string, unknown> }[]; ok: boolean; reason?: string; key?: string };
 
 export interface InspectorOption {
   value: unknown;
@@ -243,7 +245,18 @@ export type InspectorRow =
       customOption?: string;
       action: InspectorAction;
     }
-  | { type: 'button'; id: string; label: string; danger?: boolean; action: InspectorAction };
+  | { type: 'button'; id: string; label: string; danger?: boolean; action: InspectorAction }
+  | {
+      /** The connection advice of a heating appliance; `warning` marks what the design check reports missing. */
+      type: 'heating';
+      title: string;
+      note: string;
+      current: string;
+      breaker: { label: string; advised: string; now: string; good: boolean };
+      cable: { label: string; advised: string; now?: string; good?: boolean; fit?: InspectorRow };
+      rcd: { label: string; advised: string; level: string; warning: boolean };
+      needs: { text: string; warning: boolean }[];
+    };
 
 export interface InspectorJson {
   kind: 'nothing' | 'several' | 'device' | 'wire' | 'line' | 'appliance' | 'panel' | 'rail' | 'comb' | 'busbar' | 'source';
