@@ -572,7 +572,10 @@ CommandResult SetProperties::validate(const Document& d) const {
   if (patch_.empty()) return refuse(texts_.t("commands.nothingChanged"));
   const auto fields = editableFields(d, kind_, id_, texts_);
   bool anyChange = false;
-  for (const auto& [path, value] : patch_.items()) {
+  for (const auto& item : patch_.items()) {
+    // Named copies: clang before 16 cannot capture structured bindings in a lambda.
+    const std::string& path = item.key();
+    const Json& value = item.value();
     const auto field = std::find_if(fields->begin(), fields->end(), [&](const auto& f) { return f.path == path; });
     if (field == fields->end()) return refuse(texts_.t("commands.properties.notEditable", {{"path", path}}));
     const CommandResult check = fieldValueProblem(texts_, *field, value, catalogFieldValue(kind_, *element, *field, findItem_));

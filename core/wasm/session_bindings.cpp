@@ -134,9 +134,12 @@ class SessionHandle {
   std::string inspector(const std::string& selectionJson, const std::string& diagnosticsJson) const {
     JsonParseResult selection = parseJson(selectionJson);
     JsonParseResult diagnostics = parseJson(diagnosticsJson);
-    return writeJson(views::inspectorModel(session_.store().document(), session_.context(), session_.catalog(),
-                                           selection.ok ? selection.value : Json::array(),
-                                           diagnostics.ok ? diagnostics.value : Json(), pageMessages()));
+    Json model = views::inspectorModel(session_.store().document(), session_.context(), session_.catalog(),
+                                       selection.ok ? selection.value : Json::array(),
+                                       diagnostics.ok ? diagnostics.value : Json(), pageMessages());
+    // A view-only project shows the same rows read-only: every command would meet the lock.
+    if (session_.store().locked()) model["locked"] = true;
+    return writeJson(model);
   }
   // The design calculation of every circuit, each figure with its formula and inputs (see
   // DesignCalculationsJson in tarvel-core.d.ts).

@@ -263,6 +263,8 @@ export interface InspectorJson {
   title?: string;
   id?: string;
   rows: InspectorRow[];
+  /** The project is view-only: show the rows, run nothing. */
+  locked?: boolean;
 }
 
 export type DesignCheckJson =
