@@ -21,6 +21,7 @@ int runDraw(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runJournal(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCopy(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runExport(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runInspect(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -37,6 +38,9 @@ const std::vector<Command>& commands() {
       {"copy", "FILE device|appliance|fixture ID [--lang uk|en|de|pl] [--locales DIR]",
        "print the clipboard entry of a device, appliance or plan point (one JSON line, the entry Paste takes)",
        runCopy},
+      {"inspect", "FILE KIND:ID... [--lang uk|en|de|pl] [--locales DIR]",
+       "print what the inspector shows for the selection (device:qf1, source:grid…; none: the empty inspector) as JSON",
+       runInspect},
       {"catalog", "[--search Q] [--lang L] [--category C] [--json] [--all]", "list the device catalog as the sidebar groups it; --all --json prints every entry", runCatalog},
       {"simulate",
        "FILE [--seconds S] [--scenario ID] [--dispatch T:JSON]... [--events] [--tick S] [--journal [--explain]] "

@@ -98,6 +98,22 @@ check "a tampered scenario event" 1 "" "Invalid argument “events” of SaveSce
 check "deleting nothing that exists" 1 "" "Device not found" -- \
   "$bin" apply "$tmp/marks.json" RemoveSelection '{"items": [{"id": "qf9", "kind": "device"}]}'
 
+# Editable parameters: a breaker re-pointed to its catalog entry, a PLC output, a meter set back to
+# its catalog rating outside the choices, a generator, the grid, an appliance and a terminal bar.
+check "parameters" 0 "" "" -- "$bin" apply "$tmp/empty.json" --script "$here/properties.script" -o "$tmp/props.json"
+expect "the board with its parameters is the expected one" cmp -s "$tmp/props.json" "$here/properties.tarvel.json"
+check "the board with its parameters is a valid project" 0 "ok" "" -- "$bin" validate "$tmp/props.json"
+check "a rating outside the choices" 1 "" "Rating: invalid value" -- \
+  "$bin" apply "$tmp/props.json" SetProperties '{"kind": "device", "id": "qf1", "patch": {"spec.ratedA": 14}}'
+check "a path outside the table" 1 "" "Setting spec.poles cannot be edited" -- \
+  "$bin" apply "$tmp/props.json" SetProperties '{"kind": "device", "id": "qf1", "patch": {"spec.poles": "2P"}}'
+check "rated above the peak" 1 "" "Peak power cannot be lower than rated power" -- \
+  "$bin" apply "$tmp/props.json" SetProperties '{"kind": "source", "id": "gen1", "patch": {"spec.ratedOutputW": 4500}}'
+check "a range in Ukrainian" 1 "" "Напруга: від 180 до 280 В" -- \
+  "$bin" apply "$tmp/props.json" SetProperties '{"kind": "source", "id": "grid", "patch": {"voltageV": 300}}' --lang uk
+check "a fraction of a terminal" 1 "" "Number of terminals: a whole number is needed" -- \
+  "$bin" apply "$tmp/props.json" SetProperties '{"kind": "busbar", "id": "pebus", "patch": {"pins": 7.5}}'
+
 # tarvel copy prints the entry Paste takes back: a copy of qf1 lands right after it.
 "$bin" copy "$tmp/marks.json" device qf1 >"$tmp/entry.json"
 expect "the entry names its rail" grep -q '"railId":"r1"' "$tmp/entry.json"

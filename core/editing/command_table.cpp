@@ -18,6 +18,7 @@
 #include "editing/clipboard.h"
 #include "editing/command_args.h"
 #include "editing/device_commands.h"
+#include "editing/editable_parameters.h"
 #include "editing/line_commands.h"
 #include "editing/mark_commands.h"
 #include "editing/project_commands.h"
@@ -712,6 +713,23 @@ Sticker readSticker(const Json& value, ArgReader& outer, const std::string& path
   return st;
 }
 
+// ---- editable parameters ----
+
+BuiltCommand buildSetProperties(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string kind = r.text("kind");
+  if (!kind.empty() && !hasEditableParameters(kind)) r.fail("kind");
+  std::string id = r.text("id");
+  Json patch = Json::object();
+  if (const auto value = r.optionalObject("patch")) patch = *value;
+  else r.fail("patch");
+  const bool lookup = r.optionalBool("lookup").value_or(true);
+  SpecLookup slugWithSpec;
+  if (lookup) slugWithSpec = ctx.findSlugWithSpec ? ctx.findSlugWithSpec : builtinSpecLookup();
+  return make<SetProperties>(r, "SetProperties", ctx, std::move(kind), std::move(id), std::move(patch), ctx.findItem,
+                             std::move(slugWithSpec));
+}
+
 BuiltCommand buildSetDeviceLabel(const Json& args, const Document&, const CommandContext& ctx) {
   ArgReader r(args);
   std::string id = r.text("deviceId");
@@ -992,6 +1010,8 @@ const std::vector<CommandInfo>& commandTable() {
        R"({"applianceId", "patch": {"profile"?: {"type", "onS"?, "offS"?, "windows"?, "peakW"?, "peakS"?}, "critical"?}})",
        buildSetApplianceProfile},
       {"SetApplianceLook", R"({"applianceId", "look": {"name"?, "icon"? | null}})", buildSetApplianceLook},
+      {"SetProperties", R"({"kind": "device"|"source"|"appliance"|"busbar", "id", "patch": {path: value}, "lookup"? = true})",
+       buildSetProperties},
       {"SetDeviceLabel", R"({"deviceId", "text"})", buildSetDeviceLabel},
       {"SetDeviceGroup", R"({"deviceId", "group"})", buildSetDeviceGroup},
       {"SetDeviceFeed", R"({"deviceId", "feed": "top"|"bottom"})", buildSetDeviceFeed},
@@ -1030,6 +1050,16 @@ ItemLookup catalogLookup(std::shared_ptr<const Catalog> catalog, std::vector<Cat
 ItemLookup builtinCatalogLookup() {
   // The built-in catalog lives for the whole program: a non-owning pointer to it is enough.
   return catalogLookup(std::shared_ptr<const Catalog>(&builtinCatalog(), [](const Catalog*) {}));
+}
+
+SpecLookup catalogSpecLookup(std::shared_ptr<const Catalog> catalog) {
+  return [catalog = std::move(catalog)](std::string_view kind, const Json& spec) {
+    return slugWithSpec(*catalog, kind, spec);
+  };
+}
+
+SpecLookup builtinSpecLookup() {
+  return catalogSpecLookup(std::shared_ptr<const Catalog>(&builtinCatalog(), [](const Catalog*) {}));
 }
 
 const CommandInfo* findCommand(std::string_view name) {

@@ -21,14 +21,23 @@ namespace tarvel::editing {
 // Finds a catalog product by slug.
 using ItemLookup = std::function<std::optional<CatalogEntry>(std::string_view slug)>;
 
+// Finds the slug of the catalog entry of `kind` whose settings equal `spec`, if any.
+using SpecLookup = std::function<std::optional<std::string>(std::string_view kind, const Json& spec)>;
+
 // Looks slugs up in a catalog, then among the user's own appliances.
 ItemLookup catalogLookup(std::shared_ptr<const Catalog> catalog, std::vector<CatalogEntry> own = {});
 // The built-in catalog.
 ItemLookup builtinCatalogLookup();
+// Settings lookups in a catalog (overlay included when the catalog has one laid over it).
+SpecLookup catalogSpecLookup(std::shared_ptr<const Catalog> catalog);
+SpecLookup builtinSpecLookup();
 
 struct CommandContext {
   CommandTexts texts;
   ItemLookup findItem;  // may be empty: then only items given whole (`item`) can be placed
+  // How an edited device finds the catalog entry its new settings match; empty: the built-in
+  // catalog.
+  SpecLookup findSlugWithSpec = {};
 };
 
 // A built command, or why the name or the arguments do not make one (a refusal like any other).

@@ -33,8 +33,7 @@ MenuItem commandEntry(std::string label, std::string icon, std::string name, Jso
   MenuItem m;
   m.label = std::move(label);
   m.icon = std::move(icon);
-  const BuiltCommand built = buildCommand(name, args, d, ctx);
-  const CommandResult r = built.ok() ? built.command->validate(d) : built.error;
+  const CommandResult r = dryRun(name, args, d, ctx);
   if (!r.ok) {
     m.disabled = true;
     m.tooltip = r.reason;
@@ -285,6 +284,11 @@ Json menuItemJson(const MenuItem& m) {
 }
 
 }  // namespace
+
+CommandResult dryRun(std::string_view name, const Json& args, const Document& d, const CommandContext& ctx) {
+  const BuiltCommand built = buildCommand(name, args, d, ctx);
+  return built.ok() ? built.command->validate(d) : built.error;
+}
 
 std::string menuTitle(const Document& d, const SelectionItem& t, const CommandContext& ctx) {
   const auto& texts = ctx.texts;

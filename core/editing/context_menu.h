@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/document.h"
@@ -50,6 +51,10 @@ struct MenuOptions {
   std::optional<std::string> undoLabel;  // display labels of the next undo and redo, none when empty
   std::optional<std::string> redoLabel;
 };
+
+// A command checked against the document without running it: the refusal that would disable its
+// entry, or ok. The menu and the inspector judge their actions through this one check.
+CommandResult dryRun(std::string_view name, const Json& args, const Document& document, const CommandContext& context);
 
 // The title of an element's menu: a device's catalog name and caption, a wire's cross-section…
 std::string menuTitle(const Document& document, const SelectionItem& item, const CommandContext& context);

@@ -30,7 +30,10 @@ Session::Session(const i18n::Messages& messages)
   refreshLookup();
 }
 
-void Session::refreshLookup() { context_.findItem = catalogLookup(catalog_, own_); }
+void Session::refreshLookup() {
+  context_.findItem = catalogLookup(catalog_, own_);
+  context_.findSlugWithSpec = catalogSpecLookup(catalog_);
+}
 
 Json Session::setCatalogOverlay(const Json& serviceAnswer) {
   CatalogOverlay overlay = overlayCatalog(builtinCatalog(), serviceAnswer);

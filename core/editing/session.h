@@ -79,6 +79,8 @@ class Session {
   const DocumentStore& store() const { return store_; }
   // How commands find catalog items and word themselves (the canvas's drop rules use the same).
   const CommandContext& context() const { return context_; }
+  // The catalog slugs are looked up in (the built-in one, or with the service's overlay).
+  const Catalog& catalog() const { return *catalog_; }
 
   // [{name, args}] of every command.
   static Json commandList();

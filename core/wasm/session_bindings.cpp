@@ -11,6 +11,7 @@
 #include "editing/session.h"
 #include "views/design_calculations.h"
 #include "views/design_check.h"
+#include "views/inspector_view.h"
 #include "views/live_panel.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
@@ -128,6 +129,18 @@ class SessionHandle {
   // The static design check of the current document in the page's language:
   // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
   std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
+  // The inspector's content for the page's selection ([{id, kind}]) with the design check's
+  // findings (DesignCheckJson's findings, or null): InspectorJson in tarvel-core.d.ts.
+  std::string inspector(const std::string& selectionJson, const std::string& diagnosticsJson) const {
+    JsonParseResult selection = parseJson(selectionJson);
+    JsonParseResult diagnostics = parseJson(diagnosticsJson);
+    Json model = views::inspectorModel(session_.store().document(), session_.context(), session_.catalog(),
+                                       selection.ok ? selection.value : Json::array(),
+                                       diagnostics.ok ? diagnostics.value : Json(), pageMessages());
+    // A view-only project shows the same rows read-only: every command would meet the lock.
+    if (session_.store().locked()) model["locked"] = true;
+    return writeJson(model);
+  }
   // The design calculation of every circuit, each figure with its formula and inputs (see
   // DesignCalculationsJson in tarvel-core.d.ts).
   std::string designCalculations() const {
@@ -193,6 +206,7 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("preview", &SessionHandle::preview)
       .function("gesture", &SessionHandle::gesture)
       .function("designCheck", &SessionHandle::designCheck)
+      .function("inspector", &SessionHandle::inspector)
       .function("livePanel", &SessionHandle::livePanel)
       .function("designCalculations", &SessionHandle::designCalculations)
       .class_function("commands", &SessionHandle::commands);

@@ -473,6 +473,36 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
     if (chance(rng, 0.6)) look["name"] = chance(rng, 0.1) ? std::string(61, 'x') : (chance(rng, 0.2) ? " " : "Tea  pot");
     if (chance(rng, 0.5)) look["icon"] = chance(rng, 0.3) ? Json() : Json("cup");
     a["look"] = look;
+  } else if (name == "SetProperties") {
+    // Real fields with values in and out of their ranges, fields outside the table, and elements
+    // that lack the parents of a path.
+    const int kind = between(rng, 0, 3);
+    Json patch = Json::object();
+    if (kind == 0) {
+      a["kind"] = "device";
+      a["id"] = someId(rng, devices, "qf99");
+      const char* paths[] = {"spec.ratedA", "spec.curve", "spec.residualMa", "spec.uMinV", "spec.uMaxV",
+                             "spec.outputsOn.1", "spec.conductors.0", "spec.poles", "spec.minV"};
+      const Json values[] = {Json(16), Json(13), Json("B"), Json(30), Json(229), Json(231), Json(true), Json("N"), Json(-1)};
+      for (int i = between(rng, 0, 2); i > 0; --i) patch[paths[between(rng, 0, 8)]] = values[between(rng, 0, 8)];
+    } else if (kind == 1) {
+      a["kind"] = "source";
+      a["id"] = someId(rng, sources, "gen99");
+      const char* paths[] = {"voltageV", "spec.ratedOutputW", "spec.surgeW", "state.socPercent", "spec.neutralBonded",
+                             "fixtureId", "spec.mode"};
+      const Json values[] = {Json(230), Json(3000), Json(500), Json(50), Json(false), Json(""), Json("backup")};
+      for (int i = between(rng, 0, 2); i > 0; --i) patch[paths[between(rng, 0, 6)]] = values[between(rng, 0, 6)];
+    } else if (kind == 2) {
+      a["kind"] = "appliance";
+      a["id"] = someId(rng, appliances, "kettle-99");
+      patch[chance(rng, 0.5) ? "powerW" : "inrush.ms"] = between(rng, -10, 60000);
+    } else {
+      a["kind"] = "busbar";
+      a["id"] = someId(rng, bars, "bus9");
+      patch["pins"] = chance(rng, 0.2) ? Json(7.5) : Json(between(rng, 0, 26));
+    }
+    a["patch"] = patch;
+    if (chance(rng, 0.3)) a["lookup"] = false;
   } else if (name == "SetDeviceLabel") {
     a["deviceId"] = someId(rng, devices, "qf99");
     a["text"] = chance(rng, 0.1) ? std::string(41, 'c') : (chance(rng, 0.2) ? " " : " Hall  lights ");

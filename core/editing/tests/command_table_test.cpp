@@ -214,6 +214,7 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
                                   "windows": [{"fromS": 0, "toS": 3600, "powerW": 500}]}, "critical": true}})"},
       {"SetApplianceLook", R"({"applianceId": "kettle-1", "look": {"name": "Tea", "icon": null}})"},
       {"SetStartStates", R"({"states": {"devices": {"qf1": "off"}, "appliances": {"kettle-1": "on"}}})"},
+      {"SetProperties", R"({"kind": "appliance", "id": "kettle-1", "patch": {"powerW": 1500, "inrush.ms": 100}})"},
       {"SetDeviceLabel", R"({"deviceId": "qf1", "text": "Kitchen"})"},
       {"SetDeviceGroup", R"({"deviceId": "qf1", "group": "1"})"},
       {"SetDeviceFeed", R"({"deviceId": "qf1", "feed": "bottom"})"},

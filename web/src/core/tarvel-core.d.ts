@@ -197,6 +197,11 @@ export interface Session {
   preview(command: string, argsJson: string): string;
   /** DesignCheckJson: the static design check of the current document, worded in the page's language. */
   designCheck(): string;
+  /**
+   * InspectorJson: the inspector's content for the selection ([{id, kind}] as JSON) and the design
+   * check's findings (JSON list, or "null"), in the page's language.
+   */
+  inspector(selectionJson: string, diagnosticsJson: string): string;
   /** The clipboard entry of {id, kind} as JSON, or null when it cannot be copied. */
   copy(itemJson: string): string;
   /**
@@ -211,6 +216,85 @@ export interface Session {
   /** One of the canvas's gesture rules for the current document (core/canvas/gesture_calls.cpp lists them). */
   gesture(name: string, argsJson: string): string;
   delete(): void;
+}
+
+/**
+ * An inspector action: a command with its arguments and the verdict of a dry run, or one whose
+ * value the user types (put at `bind` inside `args`, times `scale` when given; judged when run), or
+ * something the page does itself.
+ */
+export type InspectorAction =
+  | { command: string; args: Record<string, unknown>; ok: boolean; reason?: string; key?: string }
+  | { command: string; args: Record<string, unknown>; bind: string[]; scale?: number }
+  | { view: 'saveBlock' | 'saveToMine' }
+  /** Several commands as one step under `label` (one undo entry: run them inside one beginEdit/endEdit). */
+  | { label: string; steps: { command: string; args: Record<string, unknown> }[]; ok: boolean; reason?: string; key?: string };
+
+export interface InspectorOption {
+  value: unknown;
+  label: string;
+  action: InspectorAction;
+  swatch?: string;
+  tooltip?: string;
+}
+
+export type InspectorRow =
+  | { type: 'text'; label: string; value: unknown }
+  | { type: 'note'; text: string; tone: 'hint' | 'warning' }
+  | { type: 'list'; label: string; items: string[] }
+  | { type: 'input'; id: string; label: string; value: string; maxLength: number; placeholder?: string; action: InspectorAction }
+  | { type: 'number'; id: string; label: string; value: number; min: number; max: number; step: number; action: InspectorAction }
+  | { type: 'check'; id: string; label: string; value: boolean; action: InspectorAction }
+  | {
+      type: 'choice';
+      id: string;
+      label: string;
+      value: unknown;
+      options: InspectorOption[];
+      mixed?: string;
+      hint?: string;
+      custom?: InspectorAction;
+    }
+  | {
+      /** An editable parameter (the editable-parameter table). */
+      type: 'field';
+      path: string;
+      label: string;
+      unit: string;
+      input: 'choice' | 'number';
+      value: unknown;
+      options?: { value: unknown; label: string }[];
+      min?: number;
+      max?: number;
+      step?: number;
+      hint?: string;
+      custom: boolean;
+      customLabel?: string;
+      inCatalog?: string;
+      catalogValue?: unknown;
+      customOption?: string;
+      action: InspectorAction;
+    }
+  | { type: 'button'; id: string; label: string; danger?: boolean; action: InspectorAction }
+  | {
+      /** The connection advice of a heating appliance; `warning` marks what the design check reports missing. */
+      type: 'heating';
+      title: string;
+      note: string;
+      current: string;
+      breaker: { label: string; advised: string; now: string; good: boolean };
+      cable: { label: string; advised: string; now?: string; good?: boolean; fit?: InspectorRow };
+      rcd: { label: string; advised: string; level: string; warning: boolean };
+      needs: { text: string; warning: boolean }[];
+    };
+
+export interface InspectorJson {
+  kind: 'nothing' | 'several' | 'device' | 'wire' | 'line' | 'appliance' | 'panel' | 'rail' | 'comb' | 'busbar' | 'source';
+  title?: string;
+  id?: string;
+  rows: InspectorRow[];
+  /** The project is view-only: show the rows, run nothing. */
+  locked?: boolean;
 }
 
 export type DesignCheckJson =
