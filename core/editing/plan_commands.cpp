@@ -103,7 +103,7 @@ std::optional<CommandResult> circuitProblem(const Document& d, const CommandText
   return std::nullopt;
 }
 
-Polygon translated(const Polygon& polygon, Point delta) {
+Polygon movedPolygon(const Polygon& polygon, Point delta) {
   Polygon out;
   out.reserve(polygon.size());
   for (const auto& c : polygon) out.push_back(plan::planPoint(c.x + delta.x, c.y + delta.y));
@@ -303,7 +303,7 @@ CommandResult UpdateRoom::validate(const Document& d) const {
   }
   if (patch_.polygon || patch_.move) {
     Polygon shape = patch_.polygon ? *patch_.polygon : plan::roomPolygon(*room);
-    if (patch_.move) shape = translated(shape, *patch_.move);
+    if (patch_.move) shape = movedPolygon(shape, *patch_.move);
     if (plan::roomOverlaps(d, shape, roomId_, floorOf(d, *room))) return refuse(texts_.t("commands.room.overlap"));
   }
   return CommandResult::success();
@@ -350,7 +350,7 @@ Document UpdateRoom::apply(const Document& d) const {
   }
   if (patch_.move) {
     const Point delta = *patch_.move;
-    room->polygon = translated(plan::roomPolygon(*room), delta);
+    room->polygon = movedPolygon(plan::roomPolygon(*room), delta);
     for (auto& f : next.fixtures) {
       if (f.position && f.roomId == roomId_) f.position = plan::planPoint(f.position->x + delta.x, f.position->y + delta.y);
     }
