@@ -80,6 +80,10 @@ class Session {
   // How commands find catalog items and word themselves (the canvas's drop rules use the same).
   const CommandContext& context() const { return context_; }
 
+  // The floor view's model of one storey (plan/floor_view.h) for options {floorId?, zoom?,
+  // highlightedLine?, selectedRoom?, mode?}, in the interface language.
+  Json floorView(const Json& options) const;
+
   // [{name, args}] of every command.
   static Json commandList();
 

@@ -127,6 +127,8 @@ class SessionHandle {
   }
   // The static design check of the current document in the page's language:
   // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
+  // The floor view's model of one storey for the page's options (FloorViewOptionsJson).
+  std::string floorView(const std::string& optionsJson) const { return writeJson(session_.floorView(argsOf(optionsJson))); }
   std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
   // The design calculation of every circuit, each figure with its formula and inputs (see
   // DesignCalculationsJson in tarvel-core.d.ts).
@@ -193,6 +195,7 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("preview", &SessionHandle::preview)
       .function("gesture", &SessionHandle::gesture)
       .function("designCheck", &SessionHandle::designCheck)
+      .function("floorView", &SessionHandle::floorView)
       .function("livePanel", &SessionHandle::livePanel)
       .function("designCalculations", &SessionHandle::designCalculations)
       .class_function("commands", &SessionHandle::commands);

@@ -49,6 +49,22 @@ TEST(Session, WiresAndCircuitsThroughTheFacade) {
   EXPECT_TRUE(s.documentJson()["appliances"].empty());
 }
 
+TEST(Session, FloorViewOfTheCurrentDocument) {
+  Session s = session();
+  EXPECT_EQ(s.apply("AddRoom", args(R"({"a": {"x": 0, "y": 0}, "b": {"x": 300, "y": 200}, "name": "Hall"})"))["id"], "room1");
+  EXPECT_EQ(s.apply("AddFloor", args(R"({})"))["id"], "f2");
+  const Json view = s.floorView(args(R"({"floorId": "f1", "zoom": 1})"));
+  ASSERT_EQ(view["rooms"].size(), 1u);
+  EXPECT_EQ(view["rooms"][0]["area"], "6.0 m²");
+  EXPECT_EQ(view["floors"][1]["name"], "Storey 2");
+  EXPECT_EQ(view["legend"]["none"], "No circuits yet. The first socket or light on the plan creates one, or add one with “Circuit” above.");
+  // Upstairs the hall below is the dashed guide, and what the view fits.
+  const Json upstairs = s.floorView(args(R"({"floorId": "f2"})"));
+  EXPECT_TRUE(upstairs["rooms"].empty());
+  EXPECT_EQ(upstairs["guideRooms"].size(), 1u);
+  EXPECT_EQ(upstairs["fit"]["maxX"], 300);
+}
+
 TEST(Session, BuiltInBlocksReadBackAndPlaceAsGivenAndACombIsSuggested) {
   Session s = session();
   const Json blocks = s.blocks();
