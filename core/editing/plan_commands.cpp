@@ -44,26 +44,18 @@ void tidyPlan(Document& d) {
   if (!d.plan->boards && !d.plan->floors && !d.plan->ceilingCm) d.plan.reset();
 }
 
-const Room* roomOf(const Document& d, const std::string& id) {
-  for (const auto& r : d.rooms) {
+// The record of a list with that id, or null.
+template <class T>
+const T* planRecord(const std::vector<T>& records, const std::string& id) {
+  for (const auto& r : records) {
     if (r.id == id) return &r;
   }
   return nullptr;
 }
 
-const Fixture* pointOf(const Document& d, const std::string& id) {
-  for (const auto& f : d.fixtures) {
-    if (f.id == id) return &f;
-  }
-  return nullptr;
-}
-
-const Line* circuitOf(const Document& d, const std::string& id) {
-  for (const auto& l : d.lines) {
-    if (l.id == id) return &l;
-  }
-  return nullptr;
-}
+const Room* roomOf(const Document& d, const std::string& id) { return planRecord(d.rooms, id); }
+const Fixture* pointOf(const Document& d, const std::string& id) { return planRecord(d.fixtures, id); }
+const Line* circuitOf(const Document& d, const std::string& id) { return planRecord(d.lines, id); }
 
 // Rooms and points share the element id space, widened by the room ids.
 IdSet planElementIds(const Document& d) {
