@@ -229,4 +229,11 @@ Json Session::floorView(const Json& options) const {
   return plan::floorView(store_.document(), plan::floorViewOptions(options), context_.texts.messages());
 }
 
+Json Session::floorPreview(std::string_view name, const Json& args, const Json& options) const {
+  Json refusal;
+  const std::optional<Document> next = preview(name, args, &refusal);
+  if (!next) return Json{{"ok", false}, {"refusal", refusal}};
+  return Json{{"ok", true}, {"view", plan::floorView(*next, plan::floorViewOptions(options), context_.texts.messages())}};
+}
+
 }  // namespace tarvel::editing

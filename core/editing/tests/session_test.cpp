@@ -63,6 +63,15 @@ TEST(Session, FloorViewOfTheCurrentDocument) {
   EXPECT_TRUE(upstairs["rooms"].empty());
   EXPECT_EQ(upstairs["guideRooms"].size(), 1u);
   EXPECT_EQ(upstairs["fit"]["maxX"], 300);
+  // A drag's preview: the moved room, or why it cannot go there; the session keeps its document.
+  const Json moved = s.floorPreview("UpdateRoom", args(R"({"roomId": "room1", "patch": {"move": {"x": 50, "y": 0}}})"),
+                                    args(R"({})"));
+  ASSERT_EQ(moved["ok"], true);
+  EXPECT_EQ(moved["view"]["rooms"][0]["polygon"][0], args(R"({"x": 50, "y": 0})"));
+  const Json refused = s.floorPreview("AddRoom", args(R"({"a": {"x": 100, "y": 0}, "b": {"x": 400, "y": 200}})"), args("{}"));
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["refusal"]["key"], "commands.room.overlap");
+  EXPECT_EQ(s.floorView(args("{}"))["rooms"][0]["polygon"][0], args(R"({"x": 0, "y": 0})"));
 }
 
 TEST(Session, BuiltInBlocksReadBackAndPlaceAsGivenAndACombIsSuggested) {

@@ -175,6 +175,11 @@ export interface Session {
   designCheck(): string;
   /** FloorViewJson: one storey of the floor plan for FloorViewOptionsJson, worded in the page's language. */
   floorView(optionsJson: string): string;
+  /**
+   * A plan drag's preview, the session untouched: {ok: true, view: FloorViewJson} for the document the
+   * command would make, or {ok: false, refusal: SessionRefusalJson}.
+   */
+  floorPreview(command: string, argsJson: string, optionsJson: string): string;
   /** The clipboard entry of {id, kind} as JSON, or null when it cannot be copied. */
   copy(itemJson: string): string;
   /**
