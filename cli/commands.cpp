@@ -22,6 +22,7 @@ int runJournal(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runCopy(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runExport(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runInspect(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runRoutes(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -59,6 +60,10 @@ const std::vector<Command>& commands() {
        "the design calculation: per circuit design current, voltage drop, fault currents against the release, "
        "selectivity",
        runCalc},
+      {"routes", "FILE [--json] [--lang uk|en|de|pl]",
+       "per circuit the cable length measured on the floor plan (or why there is none), its stored length, breaker "
+       "and points; --json adds the routes",
+       runRoutes},
       {"draw", "FILE -o OUT.svg [--live S] [--dispatch T:JSON]... [--lang L] [--curves]",
        "write the panel drawing as SVG; with --live, as Live shows it after S simulated seconds", runDraw},
       {"export",

@@ -113,6 +113,18 @@ check "a range in Ukrainian" 1 "" "Напруга: від 180 до 280 В" -- \
   "$bin" apply "$tmp/props.json" SetProperties '{"kind": "source", "id": "grid", "patch": {"voltageV": 300}}' --lang uk
 check "a fraction of a terminal" 1 "" "Number of terminals: a whole number is needed" -- \
   "$bin" apply "$tmp/props.json" SetProperties '{"kind": "busbar", "id": "pebus", "patch": {"pins": 7.5}}'
+# The floor plan: two storeys, rooms, a door, points and the board, built by commands.
+check "a floor plan" 0 "" "" -- "$bin" apply "$tmp/empty.json" --script "$here/plan.script" -o "$tmp/plan.json"
+expect "the plan is the expected one" cmp -s "$tmp/plan.json" "$here/plan.tarvel.json"
+check "the plan is a valid project" 0 "ok" "" -- "$bin" validate "$tmp/plan.json"
+check "rooms do not overlap" 1 "" "Rooms cannot overlap: place them flush, wall to wall" -- \
+  "$bin" apply "$tmp/plan.json" AddRoom '{"a": {"x": 300, "y": 0}, "b": {"x": 600, "y": 300}}'
+printf '%s\n' '{"command": "AddPanel"}' '{"command": "SetLineFeeds", "args": {"lineId": "l3", "panelId": "pn1"}}' \
+  '{"command": "AddPoint", "args": {"lineId": "l3", "kind": "outlet", "position": {"x": 2, "y": 50}}}' >"$tmp/feeder.script"
+check "a feeder has no sockets" 1 "" "$tmp/feeder.script:3: AddPoint: Лінія живлення щита не має розеток і світильників" -- \
+  "$bin" apply "$tmp/plan.json" --script "$tmp/feeder.script" --lang uk
+check "the last storey stays" 1 "" "The last storey cannot be deleted" -- \
+  "$bin" apply "$tmp/empty.json" RemoveFloor '{"floorId": "f1"}'
 
 # tarvel copy prints the entry Paste takes back: a copy of qf1 lands right after it.
 "$bin" copy "$tmp/marks.json" device qf1 >"$tmp/entry.json"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "catalog/catalog_records.h"
@@ -29,6 +30,7 @@
 #include "editing/wire_commands.h"
 #include "editing/group_commands.h"
 #include "editing/panel_commands.h"
+#include "editing/plan_commands.h"
 #include "editing/rail_commands.h"
 
 namespace tarvel::editing {
@@ -938,6 +940,185 @@ BuiltCommand buildRemoveSelection(const Json& args, const Document& current, con
   return {std::move(first), {}};
 }
 
+// ---- floor plan ----
+
+// A point {x, y} that may be left out or null.
+std::optional<Point> optionalPoint(ArgReader& r, std::string_view key) {
+  if (!r.has(key)) {
+    r.accept(key);
+    return std::nullopt;
+  }
+  return r.point(key);
+}
+
+// A list of corners {x, y}.
+std::optional<std::vector<Point>> readPolygon(ArgReader& r, const Json& object, std::string_view key, const std::string& path) {
+  const std::string k(key);
+  if (!object.contains(k)) return std::nullopt;
+  r.accept(key);
+  const Json& list = object[k];
+  if (!list.is_array()) {
+    r.fail(key);
+    return std::nullopt;
+  }
+  std::vector<Point> corners;
+  Json wrapped = Json::object();
+  for (std::size_t i = 0; i < list.size(); ++i) wrapped[std::to_string(i)] = list[i];
+  ArgReader c(wrapped, path + "." + k);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (const auto p = c.point(std::to_string(i))) corners.push_back(*p);
+  }
+  r.absorb(c);
+  return corners;
+}
+
+BuiltCommand buildAddFloor(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  auto floorName = r.optionalText("name");
+  return make<AddFloor>(r, "AddFloor", ctx, std::move(floorName));
+}
+
+BuiltCommand buildRenameFloor(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string floorId = r.text("floorId");
+  std::string floorName = r.text("name");
+  return make<RenameFloor>(r, "RenameFloor", ctx, std::move(floorId), std::move(floorName));
+}
+
+BuiltCommand buildRemoveFloor(const Json& args, const Document&, const CommandContext& ctx) {
+  return byId<RemoveFloor>(args, ctx, "RemoveFloor", "floorId");
+}
+
+BuiltCommand buildAddRoom(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  const auto a = r.point("a");
+  const auto b = r.point("b");
+  auto roomName = r.optionalText("name");
+  auto floorId = r.optionalText("floorId");
+  return make<AddRoom>(r, "AddRoom", ctx, a.value_or(Point{}), b.value_or(Point{}), std::move(roomName), std::move(floorId));
+}
+
+BuiltCommand buildUpdateRoom(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string roomId = r.text("roomId");
+  RoomPatch patch;
+  if (const auto value = r.optionalObject("patch")) {
+    ArgReader p(*value, "patch");
+    patch.name = p.optionalText("name");
+    patch.kind = p.optionalText("kind");
+    static const std::set<std::string, std::less<>> kinds = {"living", "bedroom", "kitchen", "bathroom", "corridor", "other"};
+    if (patch.kind && kinds.count(*patch.kind) == 0) p.fail("kind");
+    patch.polygon = readPolygon(p, *value, "polygon", "patch");
+    patch.move = optionalPoint(p, "move");
+    r.absorb(p);
+  } else {
+    r.fail("patch");
+  }
+  return make<UpdateRoom>(r, "UpdateRoom", ctx, std::move(roomId), std::move(patch));
+}
+
+BuiltCommand buildRemoveRoom(const Json& args, const Document&, const CommandContext& ctx) {
+  return byId<RemoveRoom>(args, ctx, "RemoveRoom", "roomId");
+}
+
+bool isPointKind(const std::string& kind) { return kind == "outlet" || kind == "light" || kind == "switch"; }
+
+BuiltCommand buildAddPoint(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string lineId = r.text("lineId");
+  std::string kind = r.text("kind");
+  if (!isPointKind(kind)) r.fail("kind");
+  const auto position = r.point("position");
+  auto floorId = r.optionalText("floorId");
+  const auto height = r.optionalNumber("heightCm");
+  return make<AddPoint>(r, "AddPoint", ctx, std::move(lineId), std::move(kind), position.value_or(Point{}),
+                        std::move(floorId), height);
+}
+
+BuiltCommand buildUpdatePoint(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("fixtureId");
+  PointPatch patch;
+  if (const auto value = r.optionalObject("patch")) {
+    ArgReader p(*value, "patch");
+    patch.lineId = p.optionalText("lineId");
+    patch.kind = p.optionalText("kind");
+    if (patch.kind && !isPointKind(*patch.kind)) p.fail("kind");
+    if (value->contains("controls")) patch.controls = readTexts(*value, p, "controls");
+    patch.heightGiven = value->contains("heightCm");
+    patch.heightCm = p.optionalNumber("heightCm");
+    patch.state = p.optionalText("state");
+    if (patch.state && *patch.state != "on" && *patch.state != "off") p.fail("state");
+    patch.phasesGiven = value->contains("phases");
+    patch.phases = p.optionalNumber("phases");
+    if (patch.phases && *patch.phases != 3) p.fail("phases");
+    patch.ratedA = p.optionalNumber("ratedA");
+    if (patch.ratedA && !(*patch.ratedA > 0)) p.fail("ratedA");
+    patch.floor = p.optionalText("floor");
+    patch.position = optionalPoint(p, "position");
+    r.absorb(p);
+  } else {
+    r.fail("patch");
+  }
+  return make<UpdatePoint>(r, "UpdatePoint", ctx, std::move(id), std::move(patch));
+}
+
+BuiltCommand buildRemovePoint(const Json& args, const Document&, const CommandContext& ctx) {
+  return byId<RemovePoint>(args, ctx, "RemovePoint", "fixtureId");
+}
+
+BuiltCommand buildAddOpening(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string roomId = r.text("roomId");
+  std::string kind = r.text("kind");
+  if (kind != "door" && kind != "window") r.fail("kind");
+  const auto at = r.point("at");
+  const auto width = r.optionalNumber("widthCm");
+  return make<AddOpening>(r, "AddOpening", ctx, std::move(roomId), std::move(kind), at.value_or(Point{}), width);
+}
+
+BuiltCommand buildUpdateOpening(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string id = r.text("openingId");
+  std::optional<OpeningPatch> patch;
+  if (const auto value = r.optionalObject("patch")) {
+    ArgReader p(*value, "patch");
+    OpeningPatch o;
+    o.at = optionalPoint(p, "at");
+    o.widthCm = p.optionalNumber("widthCm");
+    r.absorb(p);
+    patch = o;
+  } else if (!args.is_object() || !args.contains("patch")) {
+    r.fail("patch");  // removing takes an explicit null
+  }
+  return make<UpdateOpening>(r, "UpdateOpening", ctx, std::move(id), std::move(patch));
+}
+
+BuiltCommand buildPlaceBoardOnPlan(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  std::string panelId = r.text("panelId");
+  if (!args.is_object() || !args.contains("position")) r.fail("position");  // null takes it off
+  auto position = optionalPoint(r, "position");
+  auto floorId = r.optionalText("floorId");
+  return make<PlaceBoardOnPlan>(r, "PlaceBoardOnPlan", ctx, std::move(panelId), std::move(position), std::move(floorId));
+}
+
+BuiltCommand buildSetLineLengths(const Json& args, const Document&, const CommandContext& ctx) {
+  ArgReader r(args);
+  Keyed<double> lengths;
+  if (const auto value = r.optionalObject("lengths")) {
+    ArgReader l(*value, "lengths");
+    for (const auto& [lineId, v] : value->items()) {
+      if (const auto m = l.optionalNumber(lineId)) lengths.emplace_back(lineId, *m);
+      else l.fail(lineId);
+    }
+    r.absorb(l);
+  } else {
+    r.fail("lengths");
+  }
+  return make<SetLineLengths>(r, "SetLineLengths", ctx, std::move(lengths));
+}
+
 // ---- start positions ----
 
 BuiltCommand buildSetStartStates(const Json& args, const Document&, const CommandContext& ctx) {
@@ -1033,6 +1214,25 @@ const std::vector<CommandInfo>& commandTable() {
       {"RemoveScenario", R"({"scenarioId"})", buildRemoveScenario},
       {"Paste", R"({"entry", "target"?: {"id", "kind"}, "planAt"?: {"x", "y"}})", buildPaste},
       {"RemoveSelection", R"({"items": [{"id", "kind"}]})", buildRemoveSelection},
+      {"AddFloor", R"({"name"?})", buildAddFloor},
+      {"RenameFloor", R"({"floorId", "name"})", buildRenameFloor},
+      {"RemoveFloor", R"({"floorId"})", buildRemoveFloor},
+      {"AddRoom", R"({"a": {"x", "y"}, "b": {"x", "y"}, "name"?, "floorId"?})", buildAddRoom},
+      {"UpdateRoom",
+       R"({"roomId", "patch": {"name"?, "kind"?: "living"|"bedroom"|"kitchen"|"bathroom"|"corridor"|"other", "polygon"?: [{"x", "y"}], "move"?: {"x", "y"}}})",
+       buildUpdateRoom},
+      {"RemoveRoom", R"({"roomId"})", buildRemoveRoom},
+      {"AddPoint", R"({"lineId", "kind": "outlet"|"light"|"switch", "position": {"x", "y"}, "floorId"?, "heightCm"?})",
+       buildAddPoint},
+      {"UpdatePoint",
+       R"({"fixtureId", "patch": {"lineId"?, "kind"?, "controls"?: [ids], "heightCm"? | null, "state"?: "on"|"off", "phases"?: 3 | null, "ratedA"?, "floor"?, "position"?: {"x", "y"}}})",
+       buildUpdatePoint},
+      {"RemovePoint", R"({"fixtureId"})", buildRemovePoint},
+      {"AddOpening", R"({"roomId", "kind": "door"|"window", "at": {"x", "y"}, "widthCm"? = 80 door, 120 window})",
+       buildAddOpening},
+      {"UpdateOpening", R"({"openingId", "patch": {"at"?: {"x", "y"}, "widthCm"?} | null})", buildUpdateOpening},
+      {"PlaceBoardOnPlan", R"({"panelId", "position": {"x", "y"} | null, "floorId"?})", buildPlaceBoardOnPlan},
+      {"SetLineLengths", R"({"lengths": {lineId: metres}})", buildSetLineLengths},
       {"SetStartStates",
        R"({"states": {"devices"?: {id: state}, "appliances"?: {id: "on"|"off"}, "switches"?: {id: "on"|"off"}}})",
        buildSetStartStates},

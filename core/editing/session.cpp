@@ -9,6 +9,7 @@
 #include "editing/comb_commands.h"
 #include "editing/context_menu.h"
 #include "editing/quick_add.h"
+#include "plan/floor_view.h"
 
 namespace tarvel::editing {
 namespace {
@@ -225,6 +226,17 @@ Json Session::suggestComb(std::string_view deviceId) const {
           {"position", s->position},
           {"untilModule", s->untilModule},
           {"teeth", s->teeth}};
+}
+
+Json Session::floorView(const Json& options) const {
+  return plan::floorView(store_.document(), plan::floorViewOptions(options), context_.texts.messages());
+}
+
+Json Session::floorPreview(std::string_view name, const Json& args, const Json& options) const {
+  Json refusal;
+  const std::optional<Document> next = preview(name, args, &refusal);
+  if (!next) return Json{{"ok", false}, {"refusal", refusal}};
+  return Json{{"ok", true}, {"view", plan::floorView(*next, plan::floorViewOptions(options), context_.texts.messages())}};
 }
 
 }  // namespace tarvel::editing

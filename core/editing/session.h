@@ -82,6 +82,13 @@ class Session {
   // The catalog slugs are looked up in (the built-in one, or with the service's overlay).
   const Catalog& catalog() const { return *catalog_; }
 
+  // The floor view's model of one storey (plan/floor_view.h) for options {floorId?, zoom?,
+  // highlightedLine?, selectedRoom?, mode?}, in the interface language.
+  Json floorView(const Json& options) const;
+  // A drag's preview on the floor plan: {ok: true, view} with the view of the document the command
+  // would make, or {ok: false, refusal} (as apply answers a refusal); the session stays as it is.
+  Json floorPreview(std::string_view name, const Json& args, const Json& options) const;
+
   // [{name, args}] of every command.
   static Json commandList();
 

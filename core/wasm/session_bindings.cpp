@@ -128,6 +128,12 @@ class SessionHandle {
   }
   // The static design check of the current document in the page's language:
   // {ok, counts: {error, warning, info}, findings: [{level, code, message, …}]} or {ok: false, error}.
+  // The floor view's model of one storey for the page's options (FloorViewOptionsJson).
+  std::string floorView(const std::string& optionsJson) const { return writeJson(session_.floorView(argsOf(optionsJson))); }
+  // A plan drag's preview: the view of what the command would make, or its refusal.
+  std::string floorPreview(const std::string& name, const std::string& argsJson, const std::string& optionsJson) const {
+    return writeJson(session_.floorPreview(name, argsOf(argsJson), argsOf(optionsJson)));
+  }
   std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
   // The inspector's content for the page's selection ([{id, kind}]) with the design check's
   // findings (DesignCheckJson's findings, or null): InspectorJson in tarvel-core.d.ts.
@@ -207,6 +213,8 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("gesture", &SessionHandle::gesture)
       .function("designCheck", &SessionHandle::designCheck)
       .function("inspector", &SessionHandle::inspector)
+      .function("floorView", &SessionHandle::floorView)
+      .function("floorPreview", &SessionHandle::floorPreview)
       .function("livePanel", &SessionHandle::livePanel)
       .function("designCalculations", &SessionHandle::designCalculations)
       .class_function("commands", &SessionHandle::commands);

@@ -28,6 +28,7 @@
 #include "editing/command_table.h"
 #include "editing/document_store.h"
 #include "editing_fixtures.h"
+#include "plan/geometry.h"
 
 namespace tarvel::editing {
 namespace {
@@ -225,6 +226,34 @@ Document randomBoard(Rng& rng, const CommandContext& ctx) {
     if (chance(rng, 0.5)) l.position = Point{10.0 * i, 20, Json()};
     d.lines.push_back(std::move(l));
   }
+  // A floor plan now and then: one or two storeys, rooms side by side (some with a door), points
+  // placed in them and the main board hung on the plan.
+  if (chance(rng, 0.6)) {
+    if (chance(rng, 0.5)) {
+      d.plan = Plan{std::nullopt, std::vector<Floor>{{"f1", "Ground", Json()}, {"f2", "Upstairs", Json()}}, std::nullopt};
+    }
+    for (int i = 0, n = between(rng, 0, 3); i < n; ++i) {
+      Room room;
+      room.id = "room" + std::to_string(i + 1);
+      room.name = "Room " + std::to_string(i + 1);
+      const double x = 400.0 * i;
+      room.polygon = std::vector<Point>{{x, 0, Json()}, {x + 400, 0, Json()}, {x + 400, 300, Json()}, {x, 300, Json()}};
+      if (chance(rng, 0.4)) {
+        room.openings = std::vector<Opening>{{"door" + std::to_string(i + 1), std::string("door"), Point{x + 400, 150, Json()}, 80.0, Json()}};
+      }
+      if (d.plan && chance(rng, 0.3)) room.floor = "f2";
+      d.rooms.push_back(std::move(room));
+    }
+    for (auto& f : d.fixtures) {
+      if (!chance(rng, 0.6)) continue;
+      f.position = Point{static_cast<double>(between(rng, 0, 1200)), static_cast<double>(between(rng, 0, 300)), Json()};
+      f.roomId = plan::roomAt(d, *f.position, floorOf(d, f));
+    }
+    if (chance(rng, 0.5)) {
+      if (!d.plan) d.plan.emplace();
+      d.plan->boards = Keyed<PlanBoard>{{"main", PlanBoard{static_cast<double>(between(rng, 0, 800)), 20, std::nullopt}}};
+    }
+  }
   for (int i = 1; !sockets.empty() && i <= between(rng, 0, 3); ++i) {
     Appliance a;
     a.id = "kettle-" + std::to_string(i);
@@ -276,6 +305,15 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
     for (const auto& dev : r.devices) {
       if (dev.spec.kind == "socket") fixtures.push_back(dev.id);
     }
+  }
+
+  std::vector<std::string> floors;
+  for (const auto& f : floorsOf(d)) floors.push_back(f.id);
+  std::vector<std::string> rooms;
+  std::vector<std::string> openings;
+  for (const auto& r : d.rooms) {
+    rooms.push_back(r.id);
+    for (const auto& o : r.openings.value_or(std::vector<Opening>{})) openings.push_back(o.id.value_or(""));
   }
 
   const auto& table = commandTable();
@@ -599,6 +637,86 @@ std::pair<std::string, Json> randomCommand(Rng& rng, const Document& d) {
       if (kind == 5) items.push_back({{"id", someId(rng, bars, "bus9")}, {"kind", "busbar"}});
     }
     a["items"] = items;
+  } else if (name == "AddFloor") {
+    if (chance(rng, 0.5)) a["name"] = chance(rng, 0.2) ? " " : "Attic";
+  } else if (name == "RenameFloor" || name == "RemoveFloor") {
+    a["floorId"] = someId(rng, floors, "f9");
+    if (name == "RenameFloor") a["name"] = chance(rng, 0.2) ? "" : "Loft";
+  } else if (name == "AddRoom") {
+    const Json corner = randomPoint(rng);
+    a["a"] = corner;
+    a["b"] = {{"x", corner["x"].get<int>() + between(rng, -100, 500)}, {"y", corner["y"].get<int>() + between(rng, -100, 500)}};
+    if (chance(rng, 0.3)) a["name"] = chance(rng, 0.2) ? " " : "Bath";
+    if (chance(rng, 0.4)) a["floorId"] = someId(rng, floors, "f9");
+  } else if (name == "UpdateRoom") {
+    a["roomId"] = someId(rng, rooms, "room9");
+    Json patch = Json::object();
+    const char* kinds[] = {"living", "bedroom", "kitchen", "bathroom", "corridor", "other"};
+    if (chance(rng, 0.3)) patch["name"] = chance(rng, 0.2) ? " " : "Hall";
+    if (chance(rng, 0.3)) patch["kind"] = kinds[between(rng, 0, 5)];
+    if (chance(rng, 0.4)) patch["move"] = {{"x", between(rng, -300, 300)}, {"y", between(rng, -2, 2) * 100}};
+    if (chance(rng, 0.4)) {
+      Json corners = Json::array();
+      for (int i = between(rng, 2, 6); i > 0; --i) corners.push_back(randomPoint(rng));
+      if (chance(rng, 0.6)) {
+        const int x = between(rng, -1, 3) * 400, w = between(rng, 1, 8) * 50, h = between(rng, 1, 8) * 50;
+        corners = Json::array({{{"x", x}, {"y", 0}}, {{"x", x + w}, {"y", 0}}, {{"x", x + w}, {"y", h}}, {{"x", x}, {"y", h}}});
+      }
+      patch["polygon"] = corners;
+    }
+    a["patch"] = patch;
+  } else if (name == "RemoveRoom") {
+    a["roomId"] = someId(rng, rooms, "room9");
+  } else if (name == "AddPoint") {
+    const char* kinds[] = {"outlet", "light", "switch"};
+    a["lineId"] = someId(rng, lines, "l99");
+    a["kind"] = kinds[between(rng, 0, 2)];
+    a["position"] = randomPoint(rng);
+    if (chance(rng, 0.3)) a["floorId"] = someId(rng, floors, "f9");
+    if (chance(rng, 0.3)) a["heightCm"] = between(rng, 0, 300);
+  } else if (name == "UpdatePoint") {
+    const char* kinds[] = {"outlet", "light", "switch"};
+    a["fixtureId"] = someId(rng, fixtures, "out99");
+    Json patch = Json::object();
+    if (chance(rng, 0.2)) patch["lineId"] = someId(rng, lines, "l99");
+    if (chance(rng, 0.3)) patch["kind"] = kinds[between(rng, 0, 2)];
+    if (chance(rng, 0.3)) {
+      Json controls = Json::array();
+      for (int i = between(rng, 0, 2); i > 0; --i) controls.push_back(someId(rng, fixtures, "lt99"));
+      patch["controls"] = controls;
+    }
+    if (chance(rng, 0.2)) patch["heightCm"] = chance(rng, 0.3) ? Json() : Json(between(rng, 0, 300));
+    if (chance(rng, 0.2)) patch["state"] = chance(rng, 0.5) ? "on" : "off";
+    if (chance(rng, 0.2)) patch["phases"] = chance(rng, 0.5) ? Json() : Json(3);
+    if (chance(rng, 0.2)) patch["ratedA"] = chance(rng, 0.5) ? 16 : 32;
+    if (chance(rng, 0.2)) patch["floor"] = someId(rng, floors, "f9");
+    if (chance(rng, 0.4)) patch["position"] = randomPoint(rng);
+    a["patch"] = patch;
+  } else if (name == "RemovePoint") {
+    a["fixtureId"] = someId(rng, fixtures, "out99");
+  } else if (name == "AddOpening") {
+    a["roomId"] = someId(rng, rooms, "room9");
+    a["kind"] = chance(rng, 0.5) ? "door" : "window";
+    a["at"] = randomPoint(rng);
+    if (chance(rng, 0.4)) a["widthCm"] = between(rng, 20, 450);
+  } else if (name == "UpdateOpening") {
+    a["openingId"] = someId(rng, openings, "door9");
+    if (chance(rng, 0.3)) {
+      a["patch"] = nullptr;
+    } else {
+      Json patch = Json::object();
+      if (chance(rng, 0.6)) patch["at"] = randomPoint(rng);
+      if (chance(rng, 0.5)) patch["widthCm"] = between(rng, 20, 450);
+      a["patch"] = patch;
+    }
+  } else if (name == "PlaceBoardOnPlan") {
+    a["panelId"] = someId(rng, boards, "pn9");
+    a["position"] = chance(rng, 0.3) ? Json() : randomPoint(rng);
+    if (chance(rng, 0.4)) a["floorId"] = someId(rng, floors, "f9");
+  } else if (name == "SetLineLengths") {
+    Json lengths = Json::object();
+    for (int i = between(rng, 0, 2); i > 0; --i) lengths[someId(rng, lines, "l99")] = between(rng, 0, 520);
+    a["lengths"] = lengths;
   }
   return {name, a};
 }
@@ -681,6 +799,18 @@ std::string invariantProblem(const Document& d) {
     for (const auto& c : f.controls.value_or(std::vector<std::string>{})) {
       if (fixtureKinds[c] != "light") out << "switch " << f.id << " controls " << c << ", not a light; ";
     }
+  }
+  std::unordered_set<std::string> rooms;
+  std::unordered_set<std::string> openings;
+  for (const auto& r : d.rooms) {
+    if (!rooms.insert(r.id).second) out << "duplicate room " << r.id << "; ";
+    if (elements.count(r.id) != 0) out << "room " << r.id << " takes an element id; ";
+    for (const auto& o : r.openings.value_or(std::vector<Opening>{})) {
+      if (!openings.insert(o.id.value_or("")).second) out << "duplicate opening " << o.id.value_or("") << "; ";
+    }
+  }
+  for (const auto& f : d.fixtures) {
+    if (f.roomId && rooms.count(*f.roomId) == 0) out << "point " << f.id << " in a missing room; ";
   }
   bool threePhaseGrid = false;
   for (const auto& s : d.sources) threePhaseGrid = threePhaseGrid || (s.type == "grid" && s.phases == 3.0);

@@ -160,6 +160,15 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
   d.lines[0].position = Point{1, 1, Json()};
   d.sources[0].position = Point{1, 1, Json()};
   d.panels[1].position = Point{1, 1, Json()};
+  // The floor plan: a room with a door on two storeys, a socket in it, the main board on the plan.
+  d.rooms.push_back(Room{"room1", std::string("Hall"),
+                         std::vector<Point>{{0, 0, Json()}, {400, 0, Json()}, {400, 300, Json()}, {0, 300, Json()}}, {}, {},
+                         std::vector<Opening>{{std::string("door1"), std::string("door"), Point{200, 0, Json()}, 80.0, Json()}},
+                         Json()});
+  d.fixtures[0].position = Point{2, 100, Json()};
+  d.fixtures[0].roomId = "room1";
+  d.plan = Plan{Keyed<PlanBoard>{{"main", PlanBoard{10, 10, std::nullopt}}},
+                std::vector<Floor>{{"f1", "Ground", Json()}, {"f2", "Upstairs", Json()}}, std::nullopt};
   struct Case {
     const char* name;
     const char* args;
@@ -234,6 +243,26 @@ TEST(CommandTable, EveryCommandBuildsFromItsArguments) {
                      "fixtureId": "out1", "powerW": 2000, "powerFactor": 1, "inrush": {"multiplier": 1, "ms": 0},
                      "state": "off"}}, "target": {"id": "out2", "kind": "fixture"}})"},
       {"RemoveSelection", R"({"items": [{"id": "w1", "kind": "wire"}, {"id": "qf1", "kind": "device"}]})"},
+      {"AddFloor", R"({"name": "Attic"})"},
+      {"AddFloor", R"({})"},
+      {"RenameFloor", R"({"floorId": "f2", "name": "Loft"})"},
+      {"RemoveFloor", R"({"floorId": "f1"})"},
+      {"AddRoom", R"({"a": {"x": 400, "y": 0}, "b": {"x": 700, "y": 300}, "name": "Bath", "floorId": "f1"})"},
+      {"UpdateRoom", R"({"roomId": "room1", "patch": {"name": "Lounge", "kind": "living", "move": {"x": 10, "y": 0},
+                         "polygon": [{"x": 0, "y": 0}, {"x": 500, "y": 0}, {"x": 500, "y": 300}, {"x": 0, "y": 300}]}})"},
+      {"RemoveRoom", R"({"roomId": "room1"})"},
+      {"AddPoint", R"({"lineId": "l1", "kind": "light", "position": {"x": 200, "y": 150}, "floorId": "f1", "heightCm": 200})"},
+      {"UpdatePoint", R"({"fixtureId": "out2", "patch": {"lineId": "l1", "kind": "outlet", "heightCm": 110, "phases": 3,
+                          "ratedA": 32, "floor": "f2", "position": {"x": 50, "y": 50}}})"},
+      {"UpdatePoint", R"({"fixtureId": "out2", "patch": {"kind": "switch", "controls": [], "state": "off",
+                          "heightCm": null, "phases": null}})"},
+      {"RemovePoint", R"({"fixtureId": "out1"})"},
+      {"AddOpening", R"({"roomId": "room1", "kind": "window", "at": {"x": 0, "y": 150}, "widthCm": 100})"},
+      {"UpdateOpening", R"({"openingId": "door1", "patch": {"at": {"x": 150, "y": 0}, "widthCm": 90}})"},
+      {"UpdateOpening", R"({"openingId": "door1", "patch": null})"},
+      {"PlaceBoardOnPlan", R"({"panelId": "pn1", "position": {"x": 50, "y": 60}, "floorId": "f2"})"},
+      {"PlaceBoardOnPlan", R"({"panelId": "main", "position": null})"},
+      {"SetLineLengths", R"({"lengths": {"l1": 12}})"},
   };
   std::set<std::string> covered;
   d.variants.push_back(Variant{"v1", "Old", "2026-01-01T00:00:00Z", std::make_shared<const Document>(d)});

@@ -49,6 +49,31 @@ TEST(Session, WiresAndCircuitsThroughTheFacade) {
   EXPECT_TRUE(s.documentJson()["appliances"].empty());
 }
 
+TEST(Session, FloorViewOfTheCurrentDocument) {
+  Session s = session();
+  EXPECT_EQ(s.apply("AddRoom", args(R"({"a": {"x": 0, "y": 0}, "b": {"x": 300, "y": 200}, "name": "Hall"})"))["id"], "room1");
+  EXPECT_EQ(s.apply("AddFloor", args(R"({})"))["id"], "f2");
+  const Json view = s.floorView(args(R"({"floorId": "f1", "zoom": 1})"));
+  ASSERT_EQ(view["rooms"].size(), 1u);
+  EXPECT_EQ(view["rooms"][0]["area"], "6.0 m²");
+  EXPECT_EQ(view["floors"][1]["name"], "Storey 2");
+  EXPECT_EQ(view["legend"]["none"], "No circuits yet. The first socket or light on the plan creates one, or add one with “Circuit” above.");
+  // Upstairs the hall below is the dashed guide, and what the view fits.
+  const Json upstairs = s.floorView(args(R"({"floorId": "f2"})"));
+  EXPECT_TRUE(upstairs["rooms"].empty());
+  EXPECT_EQ(upstairs["guideRooms"].size(), 1u);
+  EXPECT_EQ(upstairs["fit"]["maxX"], 300);
+  // A drag's preview: the moved room, or why it cannot go there; the session keeps its document.
+  const Json moved = s.floorPreview("UpdateRoom", args(R"({"roomId": "room1", "patch": {"move": {"x": 50, "y": 0}}})"),
+                                    args(R"({})"));
+  ASSERT_EQ(moved["ok"], true);
+  EXPECT_EQ(moved["view"]["rooms"][0]["polygon"][0], args(R"({"x": 50, "y": 0})"));
+  const Json refused = s.floorPreview("AddRoom", args(R"({"a": {"x": 100, "y": 0}, "b": {"x": 400, "y": 200}})"), args("{}"));
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["refusal"]["key"], "commands.room.overlap");
+  EXPECT_EQ(s.floorView(args("{}"))["rooms"][0]["polygon"][0], args(R"({"x": 0, "y": 0})"));
+}
+
 TEST(Session, BuiltInBlocksReadBackAndPlaceAsGivenAndACombIsSuggested) {
   Session s = session();
   const Json blocks = s.blocks();

@@ -113,6 +113,11 @@ export interface TarvelCoreModule {
    * print page, "json" the laid-out model (SingleLineModelJson). Empty for a refused document.
    */
   singleLineExport(documentJson: string, format: SingleLineExportFormat): Uint8Array;
+  // ---- Floor plan (core/wasm/plan_bindings.cpp) ----
+  /** The eight circuit colours (JSON list): a line takes the one at its index modulo 8, a missing line the last. */
+  planLineColours(): string;
+  /** {ok: true, view: FloorViewJson} or {ok: false, error} for a project text the session does not hold. */
+  planFloorView(documentText: string, optionsJson: string): string;
 
   // ---- Editing (core/wasm/session_bindings.cpp) ----
   /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
@@ -202,6 +207,13 @@ export interface Session {
    * check's findings (JSON list, or "null"), in the page's language.
    */
   inspector(selectionJson: string, diagnosticsJson: string): string;
+  /** FloorViewJson: one storey of the floor plan for FloorViewOptionsJson, worded in the page's language. */
+  floorView(optionsJson: string): string;
+  /**
+   * A plan drag's preview, the session untouched: {ok: true, view: FloorViewJson} for the document the
+   * command would make, or {ok: false, refusal: SessionRefusalJson}.
+   */
+  floorPreview(command: string, argsJson: string, optionsJson: string): string;
   /** The clipboard entry of {id, kind} as JSON, or null when it cannot be copied. */
   copy(itemJson: string): string;
   /**
@@ -702,6 +714,137 @@ export interface SingleLineModelJson {
     mirrored: boolean;
   }[];
   edges: { from: string; to: string; fromPort?: string; toPort?: string; points: [number, number][] }[];
+// ---- Floor plan ----
+
+/** Centimetres on the plan: x to the right, y downwards. */
+export interface PlanPointJson {
+  x: number;
+  y: number;
+}
+
+export interface FloorViewOptionsJson {
+  /** The storey shown; one that no longer exists falls back to the first. */
+  floorId?: string;
+  /** Screen pixels per centimetre (0.1 .. 3): label boxes and wall label places keep their pixel size. */
+  zoom?: number;
+  /** The line whose route is drawn (hovered legend row, else the selected point's line). */
+  highlightedLine?: string;
+  /** The room whose wall lengths are labelled. */
+  selectedRoom?: string;
+  mode?: "edit" | "live";
+}
+
+export interface FloorViewRoomJson {
+  id: string;
+  name: string;
+  kind: "living" | "bedroom" | "kitchen" | "bathroom" | "corridor" | null;
+  polygon: PlanPointJson[];
+  areaM2: number;
+  /** "{v} m²" with one decimal. */
+  area: string;
+  /** The label box (centimetres) in the first free corner of the room. */
+  label: { corner: "top-left" | "top-right" | "bottom-left" | "bottom-right"; x: number; y: number; w: number; h: number };
+  selected: boolean;
+}
+
+export interface FloorViewOpeningJson {
+  id: string | null;
+  roomId: string;
+  kind: "door" | "window";
+  p0: PlanPointJson;
+  p1: PlanPointJson;
+  /** Unit normal into the room. */
+  normal: PlanPointJson;
+  /** The drawn width (clamped to the wall). */
+  widthCm: number;
+  title: string;
+}
+
+export interface FloorViewPointJson {
+  id: string;
+  kind: "outlet" | "light" | "switch";
+  lineId: string;
+  x: number;
+  y: number;
+  colour: string;
+  /** The stored height, shown under the mark; null when the kind's default applies. */
+  heightCm: number | null;
+  roomId: string | null;
+  threePhase: boolean;
+  controls: string[];
+  /** A light switch's stored state (not Live's). */
+  on: boolean;
+  appliances: { id: string; name: string; icon: string | null }[];
+  title: string;
+}
+
+export interface FloorViewRouteJson {
+  lineId: string;
+  colour: string;
+  /** Polylines of the route on this storey (each at least 2 points). */
+  runs: PlanPointJson[][];
+  /** Where the cable comes up from a board on another storey. */
+  riser: PlanPointJson | null;
+  riserTitle: string;
+}
+
+export interface FloorViewLegendRowJson {
+  lineId: string;
+  name: string;
+  colour: string;
+  lengthM: number | null;
+  /** "{v} m" when the plan gives a length. */
+  length: string | null;
+  /** "{n} pt | {n} pts". */
+  points: string;
+  /** "No breaker" when the line is not fed by a rated device, else null. */
+  noBreaker: string | null;
+  title: string;
+}
+
+export interface FloorViewJson {
+  floorId: string;
+  floors: { id: string; name: string }[];
+  rooms: FloorViewRoomJson[];
+  /** The neighbouring storey's rooms, drawn dashed. */
+  guideRooms: { id: string; polygon: PlanPointJson[] }[];
+  openings: FloorViewOpeningJson[];
+  points: FloorViewPointJson[];
+  links: { switchId: string; lightId: string; from: PlanPointJson; to: PlanPointJson; on: boolean }[];
+  boards: { panelId: string; name: string; x: number; y: number; title: string }[];
+  route: FloorViewRouteJson | null;
+  /** Wall lengths of the selected room, each at its least crowded place. */
+  wallLabels: { x: number; y: number; vertical: boolean; text: string }[];
+  legend: {
+    head: string;
+    rows: FloorViewLegendRowJson[];
+    none: string | null;
+    /** Edit mode: the lines whose plan length differs by 1 m or more, as the command that takes them. */
+    take: { label: string; title: string; command: "SetLineLengths"; args: { lengths: Record<string, number> } } | null;
+    placeBoard: string | null;
+    unplacedHead: string | null;
+    unplaced: { id: string; kind: "outlet" | "light" | "switch"; kindName: string; colour: string; appliances: string }[];
+  };
+  /** The box to fit: the storey's rooms and points, else the guide rooms, else 0..1000 × 0..700. */
+  fit: { minX: number; minY: number; maxX: number; maxY: number };
+  /** The 3D plan's input (live values are added by the page from the snapshot). */
+  plan3d: {
+    floorId: string;
+    points: {
+      id: string;
+      kind: "outlet" | "light" | "switch";
+      x: number;
+      y: number;
+      roomId: string | null;
+      colour: string;
+      heightCm: number | null;
+      threePhase: boolean;
+      controls: string[];
+    }[];
+    boards: { id: string; x: number; y: number; name: string }[];
+    route: FloorViewRouteJson | null;
+    litRooms: string[];
+  };
 }
 
 export interface CoreModuleOptions {
