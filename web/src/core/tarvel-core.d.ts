@@ -714,6 +714,8 @@ export interface SingleLineModelJson {
     mirrored: boolean;
   }[];
   edges: { from: string; to: string; fromPort?: string; toPort?: string; points: [number, number][] }[];
+}
+
 // ---- Floor plan ----
 
 /** Centimetres on the plan: x to the right, y downwards. */
