@@ -34,6 +34,7 @@ import { SpecificationDialog } from '../outputs/SpecificationDialog';
 import { CalculationsDialog } from './CalculationsDialog';
 import { ContextMenu, type MenuAction, type MenuItemJson, type MenuJson } from './ContextMenu';
 import { CanvasToolbar, tools } from './CanvasToolbar';
+import { InspectorPanel } from './inspector/InspectorPanel';
 import { LiveDeck } from './live/LiveDeck';
 import { LivePanel } from './live/LivePanel';
 import { ProbePanel } from './live/ProbePanel';
@@ -177,7 +178,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       compact
         ? // With the remote, the canvas toolbar sits at the top of the stage.
           { left: 0, right: 0, top: deckShown > 0 ? compactToolbarHeight : 0, bottom: deckShown }
-        : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: liveSide ? livePanelWidth + 12 : 0 },
+        : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: livePanelWidth + 12 },
     [compact, paletteFolded, paletteWidth, liveSide, deckShown],
   );
   // The view fits again when the remote appears.
@@ -638,6 +639,9 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           </>
         )}
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
+        {!compact && mode === 'edit' && (
+          <InspectorPanel board={board} diagnostics={JSON.stringify(check?.ok ? check.findings : [])} onRefusal={showRefusal} />
+        )}
         {mode === 'live' && <Probes simulation={simulation} />}
         {mode === 'live' && timelineOpen && (
           <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} onRefusal={showRefusal} />
