@@ -16,21 +16,6 @@
 namespace tarvel::bench {
 namespace {
 
-const i18n::Messages& inspectorMessages() {
-  static const i18n::Messages messages = [] {
-    i18n::Messages m;
-    for (const char* code : {"uk", "en"}) {
-      std::ifstream in(std::string(TARVEL_SOURCE_ROOT) + "/assets/locales/" + code + ".json", std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      m.load(code, text.str());
-    }
-    m.setLocale("en");
-    return m;
-  }();
-  return messages;
-}
-
 // A breaker of the large board with a rating the table offers.
 std::string benchBreaker(const Document& d) {
   for (const auto& r : d.panel.rails) {
@@ -42,20 +27,20 @@ std::string benchBreaker(const Document& d) {
 }
 
 void BM_DeviceInspector(benchmark::State& state) {
-  editing::Session session(inspectorMessages());
+  editing::Session session(benchMessages());
   session.load(*boardDocument(kLarge));
   const Document& d = session.store().document();
   const Json selection = Json::array({Json{{"id", benchBreaker(d)}, {"kind", "device"}}});
   for (auto _ : state) {
     Json model = views::inspectorModel(session.store().document(), session.context(), session.catalog(), selection,
-                                       Json(), inspectorMessages());
+                                       Json(), benchMessages());
     benchmark::DoNotOptimize(model);
   }
 }
 BENCHMARK(BM_DeviceInspector)->Unit(benchmark::kMillisecond);
 
 void BM_SetPropertiesAndNewModel(benchmark::State& state) {
-  editing::Session session(inspectorMessages());
+  editing::Session session(benchMessages());
   session.load(*boardDocument(kLarge));
   const std::string id = benchBreaker(session.store().document());
   const Json selection = Json::array({Json{{"id", id}, {"kind", "device"}}});
@@ -65,7 +50,7 @@ void BM_SetPropertiesAndNewModel(benchmark::State& state) {
         "SetProperties", Json{{"kind", "device"}, {"id", id}, {"patch", {{"spec.ratedA", twenty ? 20 : 16}}}});
     twenty = !twenty;
     Json model = views::inspectorModel(session.store().document(), session.context(), session.catalog(), selection,
-                                       Json(), inspectorMessages());
+                                       Json(), benchMessages());
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(model);
   }

@@ -571,27 +571,14 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         ) : (
           check && <CheckIndicator check={check} onCalculations={openCalculations} />
         )}
-        <button type="button" data-testid="lab-open" title={t('app.topBar.lab')} aria-label={t('app.topBar.lab')} onClick={() => setLabOpen(true)}>
-          <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-            <path d="M9 3h6M10 3v6l-5 9a2 2 0 0 0 1.7 3h10.6a2 2 0 0 0 1.7-3l-5-9V3M7.5 14h9" />
-          </svg>
-        </button>
-        <button type="button" data-testid="spec-open" title={t('app.topBar.spec')} aria-label={t('app.topBar.spec')} onClick={() => setSpecOpen(true)}>
-          <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-            <path d="M9 5h10M9 12h10M9 19h10M4 5h1M4 12h1M4 19h1" />
-          </svg>
-        </button>
-        <button
-          type="button"
-          data-testid="single-line-open"
+        <ToolButton testId="lab-open" title={t('app.topBar.lab')} path="M9 3h6M10 3v6l-5 9a2 2 0 0 0 1.7 3h10.6a2 2 0 0 0 1.7-3l-5-9V3M7.5 14h9" onClick={() => setLabOpen(true)} />
+        <ToolButton testId="spec-open" title={t('app.topBar.spec')} path="M9 5h10M9 12h10M9 19h10M4 5h1M4 12h1M4 19h1" onClick={() => setSpecOpen(true)} />
+        <ToolButton
+          testId="single-line-open"
           title={t('app.topBar.singleLine')}
-          aria-label={t('app.topBar.singleLine')}
+          path="M12 2v5M9 7h6v4H9zM12 11v4M5 15h14M5 15v3M12 15v3M19 15v3"
           onClick={() => setSingleLineOpen(true)}
-        >
-          <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-            <path d="M12 2v5M9 7h6v4H9zM12 11v4M5 15h14M5 15v3M12 15v3M19 15v3" />
-          </svg>
-        </button>
+        />
         <span className="spacer" />
         {mode === 'edit' && (
           <label className="top-button" title={t('app.topBar.openFile')} aria-label={t('app.topBar.openFile')}>
@@ -898,5 +885,16 @@ function CheckIndicator({ check, onCalculations }: { check: DesignCheckJson; onC
         </div>
       )}
     </span>
+  );
+}
+
+/** A tool of the top bar (lab, parts list, diagram): a line icon, its name as the tooltip. */
+function ToolButton({ testId, title, path, onClick }: { testId: string; title: string; path: string; onClick(): void }) {
+  return (
+    <button type="button" data-testid={testId} title={title} aria-label={title} onClick={onClick}>
+      <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+        <path d={path} />
+      </svg>
+    </button>
   );
 }

@@ -7,7 +7,6 @@ import type { InspectorAction, InspectorJson, InspectorRow } from 'tarvel-core';
 import type { BoardCore } from '../../canvas/board_core';
 import { selectionStore } from '../../canvas/canvas_state';
 import { useStore } from '../../canvas/store';
-import { t } from '../../i18n/messages';
 import { parseTyped, textCommitMs } from './field_input';
 
 interface Props {
