@@ -35,6 +35,8 @@ constexpr std::uint32_t kDigitBand = 0x10000;  // + digit count, then one weight
 constexpr std::uint32_t kLatinBand = 0x20000;
 constexpr std::uint32_t kGreekBand = 0x30000;
 constexpr std::uint32_t kCyrillicBand = 0x40000;
+// Ukrainian puts its own script first: Cyrillic letters sort before Latin and Greek ones.
+constexpr std::uint32_t kCyrillicFirstBand = 0x18000;
 constexpr std::uint32_t kOtherBand = 0x100000;
 
 // A Latin letter reduced to its base letter (lower case) with an accent mark number.
@@ -120,7 +122,8 @@ CyrillicLetter cyrillicLetter(std::string_view locale, char32_t c) {
   }
   const auto pos = kCyrillicOrder.find(c);
   if (pos == std::u32string_view::npos) return {};
-  return {kCyrillicBand + static_cast<std::uint32_t>(pos) * 2, accent, upper, true};
+  const std::uint32_t band = locale == "uk" ? kCyrillicFirstBand : kCyrillicBand;
+  return {band + static_cast<std::uint32_t>(pos) * 2, accent, upper, true};
 }
 
 struct CollationKeys {

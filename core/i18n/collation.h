@@ -10,7 +10,7 @@ namespace tarvel::i18n {
 // Negative when a sorts before b, 0 when they collate equal, positive otherwise. Compares letters
 // first (case and accents ignored), then accents, then case (lower case first); runs of digits
 // compare by their value. Spaces and punctuation sort before digits, digits before letters, Latin
-// before Greek before Cyrillic.
+// before Greek before Cyrillic, except in Ukrainian, which puts Cyrillic first.
 int collate(std::string_view locale, std::string_view a, std::string_view b);
 
 }  // namespace tarvel::i18n

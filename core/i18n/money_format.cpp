@@ -39,7 +39,8 @@ std::string formatShortDate(std::string_view locale, std::string_view isoDate) {
   if (locale == "uk") return two(day) + "." + two(month) + "." + y;
   if (locale == "de") return std::to_string(day) + "." + std::to_string(month) + "." + y;
   if (locale == "pl") return std::to_string(day) + "." + two(month) + "." + y;
-  return std::to_string(month) + "/" + std::to_string(day) + "/" + y;
+  // English is British English here (en-GB): day first.
+  return two(day) + "/" + two(month) + "/" + y;
 }
 
 }  // namespace tarvel::i18n

@@ -12,7 +12,7 @@ namespace tarvel::i18n {
 std::string formatMoney(std::string_view locale, double amount);
 
 // The date part of an ISO 8601 text ("2026-03-05" or "2026-03-05T10:00:00Z") as a numeric date:
-// "3/5/2026" (en), "05.03.2026" (uk, de, pl). Text that does not start with a date comes back as is.
+// "05/03/2026" (en), "05.03.2026" (uk, de, pl). Text that does not start with a date comes back as is.
 std::string formatShortDate(std::string_view locale, std::string_view isoDate);
 
 }  // namespace tarvel::i18n

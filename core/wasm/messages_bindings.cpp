@@ -1,5 +1,6 @@
 // Bindings of the message lookup: catalogues handed in by the page, t() for every text, the start
 // locale and the relabelling of default names.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -7,9 +8,11 @@
 
 #include "document/read_document.h"
 #include "document/write_document.h"
+#include "i18n/collation.h"
 #include "i18n/default_names.h"
 #include "i18n/locale.h"
 #include "i18n/message_format.h"
+#include "i18n/money_format.h"
 #include "json/json.h"
 #include "views/localise_default_names.h"
 #include "wasm/page_messages.h"
@@ -115,6 +118,25 @@ std::string localiseNames(const std::string& documentJson) {
   return writeJson(out);
 }
 
+// Texts (JSON list) in the order the locale sorts them, numbers by value: what the core's lists use.
+std::string sortTexts(const std::string& locale, const std::string& textsJson) {
+  JsonParseResult parsed = parseJson(textsJson);
+  if (!parsed.ok || !parsed.value.is_array()) return "[]";
+  std::vector<std::string> texts;
+  for (const Json& t : parsed.value) {
+    if (t.is_string()) texts.push_back(t.get<std::string>());
+  }
+  std::stable_sort(texts.begin(), texts.end(),
+                   [&](const std::string& a, const std::string& b) { return i18n::collate(locale, a, b) < 0; });
+  return writeJson(Json(texts));
+}
+
+std::string moneyText(const std::string& locale, double amount) { return i18n::formatMoney(locale, amount); }
+
+std::string dateText(const std::string& locale, const std::string& isoDate) {
+  return i18n::formatShortDate(locale, isoDate);
+}
+
 }  // namespace
 }  // namespace tarvel::wasm
 
@@ -128,4 +150,7 @@ EMSCRIPTEN_BINDINGS(tarvel_messages) {
   emscripten::function("tn", &translateCount);
   emscripten::function("chooseStartLocale", &startLocale);
   emscripten::function("localiseDefaultNames", &localiseNames);
+  emscripten::function("sortTexts", &sortTexts);
+  emscripten::function("moneyText", &moneyText);
+  emscripten::function("dateText", &dateText);
 }

@@ -54,3 +54,22 @@ test('inspector: a rating from its list, a caption typed thrice and undone once,
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('narrow window: a selection shows its bar, and Properties opens the inspector as a sheet', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome, { width: 390, height: 800, touch: true });
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.locator('[data-group="device:qf1"]').tap();
+  const bar = page.getByTestId('selection-bar');
+  await bar.waitFor();
+  assert.match(await bar.textContent(), /^Selected: MCB/);
+  await bar.getByTestId('selection-properties').tap();
+  const sheet = page.getByTestId('properties-sheet');
+  await sheet.getByTestId('field-spec.ratedA').waitFor();
+  await page.screenshot({ path: join(screenshotDir, 'inspector-sheet-compact-light.png') });
+  // Deselecting closes the sheet and the bar.
+  await page.keyboard.press('Escape');
+  await bar.waitFor({ state: 'detached' });
+  assert.equal(await sheet.count(), 0);
+  assert.deepEqual(problems, []);
+  await context.close();
+});

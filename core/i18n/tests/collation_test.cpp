@@ -34,7 +34,8 @@ TEST(Collation, SortsAsTheLanguageDoes) {
        {"гора", "ґанок", "дім", "ера", "євро", "іній", "їжа", "йод"}},
       {"Polish ł after l, ś after s", "pl", {"łąka", "lato", "mama", "śruba", "sok", "tak"},
        {"lato", "łąka", "mama", "sok", "śruba", "tak"}},
-      {"Latin before Cyrillic", "uk", {"Щит", "Panel", "Автомат"}, {"Panel", "Автомат", "Щит"}},
+      {"Ukrainian puts Cyrillic before Latin", "uk", {"Щит", "Panel", "Автомат"}, {"Автомат", "Щит", "Panel"}},
+      {"elsewhere Latin comes before Cyrillic", "pl", {"Щит", "Panel", "Автомат"}, {"Panel", "Автомат", "Щит"}},
       {"German umlaut is its base letter", "de", {"Zange", "Äpfel", "Apfel", "Birne"},
        {"Apfel", "Äpfel", "Birne", "Zange"}},
   };
@@ -63,7 +64,7 @@ TEST(MoneyFormat, HryvniaInEachLanguage) {
 }
 
 TEST(MoneyFormat, ShortDates) {
-  EXPECT_EQ(formatShortDate("en", "2026-03-05T10:00:00Z"), "3/5/2026");
+  EXPECT_EQ(formatShortDate("en", "2026-03-05T10:00:00Z"), "05/03/2026");
   EXPECT_EQ(formatShortDate("uk", "2026-03-05"), "05.03.2026");
   EXPECT_EQ(formatShortDate("de", "2026-03-05"), "5.3.2026");
   EXPECT_EQ(formatShortDate("pl", "2026-03-05"), "5.03.2026");

@@ -135,7 +135,7 @@ TEST(SpecExport, PriceHintsNameTheShopAndDate) {
   line.priceSource = "catalog";
   line.offer = Json{{"shop", "Shop"}, {"updated_at", "2026-03-05T10:00:00Z"}, {"price", 10}};
   EXPECT_EQ(specPriceHint(line, messagesIn("en")),
-            "Catalog price: Shop, updated 3/5/2026. Type your own to override it.");
+            "Catalog price: Shop, updated 05/03/2026. Type your own to override it.");
 }
 
 TEST(SpecExport, BuyLinksCarryTheirOrigin) {

@@ -31,6 +31,12 @@ export interface TarvelCoreModule {
   chooseStartLocale(inputJson: string): string;
   /** {changed, document?}: other languages' default names in the current language. */
   localiseDefaultNames(documentJson: string): string;
+  /** Texts (JSON list) in the order the locale sorts them, runs of digits by their value (C6 before C10). */
+  sortTexts(locale: string, textsJson: string): string;
+  /** An amount in hryvnia as the locale writes money. */
+  moneyText(locale: string, amount: number): string;
+  /** The date of an ISO text as the locale writes a numeric date. */
+  dateText(locale: string, isoDate: string): string;
 
   // ---- Catalog (core/wasm/catalog_bindings.cpp) ----
   // The module keeps one catalog: the built-in list until catalogApplyOverlay lays the service's

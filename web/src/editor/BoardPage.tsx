@@ -472,6 +472,10 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   );
   const closeCalculations = useCallback(() => setCalculations(null), []);
   const [labOpen, setLabOpen] = useState(false);
+  // Narrow window: the inspector opens as a sheet from the selection bar; a new selection or mode closes it.
+  const [propertiesOpen, setPropertiesOpen] = useState(false);
+  const selectedNow = useStore(selectionStore);
+  useEffect(() => setPropertiesOpen(false), [selectedNow, mode]);
   const [singleLineOpen, setSingleLineOpen] = useState(false);
   const [specOpen, setSpecOpen] = useState(false);
   const closeSpec = useCallback(() => setSpecOpen(false), []);
@@ -628,6 +632,11 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
         {!compact && mode === 'edit' && (
           <InspectorPanel board={board} diagnostics={JSON.stringify(check?.ok ? check.findings : [])} onRefusal={showRefusal} />
+        )}
+        {compact && mode === 'edit' && (
+          <SelectionBar board={board} onProperties={() => setPropertiesOpen(true)} propertiesOpen={propertiesOpen} onCloseProperties={() => setPropertiesOpen(false)}>
+            <InspectorPanel board={board} diagnostics={JSON.stringify(check?.ok ? check.findings : [])} onRefusal={showRefusal} />
+          </SelectionBar>
         )}
         {mode === 'live' && <Probes simulation={simulation} />}
         {mode === 'live' && timelineOpen && (
@@ -896,5 +905,52 @@ function ToolButton({ testId, title, path, onClick }: { testId: string; title: s
         <path d={path} />
       </svg>
     </button>
+  );
+}
+
+/**
+ * The narrow window's bar for a selection: "Selected: {name}" (the inspector's title) or
+ * "Selected: {n}", Properties (the inspector as a sheet) and a button that deselects.
+ */
+function SelectionBar({
+  board,
+  propertiesOpen,
+  onProperties,
+  onCloseProperties,
+  children,
+}: {
+  board: BoardCore;
+  propertiesOpen: boolean;
+  onProperties(): void;
+  onCloseProperties(): void;
+  children: React.ReactNode;
+}) {
+  const picked = useStore(selectionStore);
+  const version = useStore(board.sceneStore);
+  const title = useMemo(
+    () => (picked.length === 1 ? ((JSON.parse(board.session.inspector(JSON.stringify(picked), '[]')) as { title?: string }).title ?? '') : ''),
+    [board, picked, version],
+  );
+  if (picked.length === 0) return null;
+  return (
+    <>
+      <div className="selection-bar" data-testid="selection-bar">
+        <span>{picked.length === 1 ? t('app.editor.selectedOne', { name: title }) : t('app.editor.selectedMany', { n: picked.length })}</span>
+        <button type="button" data-testid="selection-properties" onClick={onProperties}>
+          {t('app.editor.properties')}
+        </button>
+        <button type="button" aria-label={t('app.toast.close')} title={t('app.toast.close')} onClick={() => selection.clear()}>
+          ×
+        </button>
+      </div>
+      {propertiesOpen && (
+        <>
+          <div className="sheet-scrim" onPointerDown={onCloseProperties} />
+          <div className="properties-sheet" data-testid="properties-sheet">
+            {children}
+          </div>
+        </>
+      )}
+    </>
   );
 }
