@@ -65,8 +65,12 @@ for i in z.infolist():
 assert z.testzip() is None, 'a CRC does not match'
 PY
 [ $? = 0 ] && passed=$((passed + 1))
-if python3 -c 'import openpyxl' 2>/dev/null; then
-  python3 - "$tmp/parts.xlsx" <<'PY' || fail "the workbook as a spreadsheet" ""
+# Debian's own interpreter, where python3-openpyxl (scripts/apt-packages.txt) installs; a python3
+# earlier on PATH may lack it.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+if "$py" -c 'import openpyxl' 2>/dev/null; then
+  "$py" - "$tmp/parts.xlsx" <<'PY' || fail "the workbook as a spreadsheet" ""
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 assert wb.sheetnames == ['Shopping list', 'By device'], wb.sheetnames

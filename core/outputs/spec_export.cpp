@@ -1,6 +1,7 @@
 // The parts list's exports (see spec_export.h).
 #include "outputs/spec_export.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "i18n/money_format.h"
@@ -232,6 +233,12 @@ Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
       l["priceHint"] = specPriceHint(line, messages);
       // Money as the interface writes it, so the page formats nothing itself.
       if (line.unitPrice) l["unitPriceText"] = i18n::formatMoney(messages.locale(), *line.unitPrice);
+      // The price field holds the bare number, with the language's decimal mark and no grouping.
+      if (line.unitPrice) {
+        std::string typed = formatNumber(std::floor(*line.unitPrice * 100 + 0.5) / 100);
+        if (writesDecimalComma(messages.locale())) std::replace(typed.begin(), typed.end(), '.', ',');
+        l["unitPriceInput"] = typed;
+      }
       if (line.total) l["totalText"] = i18n::formatMoney(messages.locale(), *line.total);
       if (const std::string buy = specBuyUrl(line.offer); !buy.empty()) l["buyUrl"] = buy;
       lines.push_back(std::move(l));

@@ -34,9 +34,10 @@ test('inspector: a rating from its list, a caption typed thrice and undone once,
   }
   // A click on empty canvas leaves the field.
   await page.mouse.click(900, 150);
-  await page.waitForFunction(() => /Kitchen/.test(document.querySelector('[data-testid="undo"]').title));
+  await page.waitForFunction(() => /Caption/.test(document.querySelector('[data-testid="undo"]').title));
+  // One undo takes the whole caption away: the step before it is the rating.
   await page.keyboard.press('Control+z');
-  await page.waitForFunction(() => /C20|20 A|rating/i.test(document.querySelector('[data-testid="undo"]').title));
+  await page.waitForFunction(() => !/Caption/.test(document.querySelector('[data-testid="undo"]').title));
   await qf1.click();
   await page.waitForFunction(() => document.querySelector('[data-testid="inspector-label"]')?.value === '');
 

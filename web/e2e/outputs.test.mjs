@@ -4,7 +4,7 @@
 // web/e2e/output/.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
@@ -74,9 +74,11 @@ test('the print page of the diagram is A4 landscape', async () => {
   await context.close();
 });
 
-test('the parts list: a typed price counts, Ctrl+Z takes it back; a tag edited; columns kept; CSV and XLSX saved', async () => {
+test('the parts list in Ukrainian: a typed price counts, Ctrl+Z takes it back; a tag edited; columns kept; CSV and XLSX saved', async () => {
   const { page, context, problems } = await newBoardPage(env.chrome);
-  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.goto(`${env.service.url}/?lang=uk`);
+  await page.getByTestId('open-file').setInputFiles(fixture('kettle.tarvel.json'));
+  await page.getByTestId('board-page').waitFor();
   await page.getByTestId('spec-open').click();
   const dialog = page.getByTestId('spec');
   await dialog.getByTestId('spec-purchase').waitFor();
@@ -90,21 +92,24 @@ test('the parts list: a typed price counts, Ctrl+Z takes it back; a tag edited; 
   await page.keyboard.type('1 234,5');
   await page.keyboard.press('Enter');
   await page.waitForFunction((t) => document.querySelector('[data-testid="spec-total"]').textContent !== t, before);
-  assert.match(await total.textContent(), /1[\s,.\u00a0\u202f]?234/);
+  // The total is written as Ukrainian writes money: 1 234,50 ₴.
+  assert.match(await total.textContent(), /^1[\s\u00a0\u202f]234,50[\s\u00a0]₴$/);
+  assert.equal(await price.inputValue(), '1234,5');
   await page.screenshot({ path: join(screenshotDir, 'spec-purchase-light.png') });
   await page.keyboard.press('Control+z');
   await page.waitForFunction((t) => document.querySelector('[data-testid="spec-total"]').textContent === t, before);
 
   // Saved files: the shopping list as CSV, the workbook with both tables.
   const [csv] = await Promise.all([page.waitForEvent('download'), dialog.getByTestId('spec-csv').click()]);
-  assert.match(csv.suggestedFilename(), /parts list\.csv$/);
+  assert.match(csv.suggestedFilename(), /\.csv$/);
   await csv.saveAs(join(outputDir, 'spec.csv'));
   assert.equal(readFileSync(join(outputDir, 'spec.csv')).subarray(0, 3).toString('hex'), 'efbbbf');
   const [xlsx] = await Promise.all([page.waitForEvent('download'), dialog.getByTestId('spec-xlsx').click()]);
   const book = join(outputDir, 'spec.xlsx');
   await xlsx.saveAs(book);
+  // Debian's interpreter, where python3-openpyxl installs.
   const read = spawnSync(
-    'python3',
+    existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3',
     ['-c', 'import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1]); s=b.worksheets[0]; print(len(b.worksheets), s.freeze_panes, s["A1"].font.b)', book],
     { encoding: 'utf8' },
   );
@@ -119,15 +124,15 @@ test('the parts list: a typed price counts, Ctrl+Z takes it back; a tag edited; 
   await page.keyboard.type('KITCHEN');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.querySelector('[data-testid="spec-tag-qf1"]').value === 'KITCHEN');
-  await dialog.getByTestId('spec-chip-cable').click();
-  await dialog.locator('th', { hasText: 'Cable' }).first().waitFor();
+  await dialog.getByTestId('spec-chip-bottom').click();
+  await dialog.locator('th[data-column="bottom"]').first().waitFor();
   await page.screenshot({ path: join(screenshotDir, 'spec-devices-light.png') });
   await page.keyboard.press('Escape');
   await page.reload();
   await page.getByTestId('board-page').waitFor();
   await page.getByTestId('spec-open').click();
   // The tab and the columns are remembered in this browser.
-  await dialog.locator('th', { hasText: 'Cable' }).first().waitFor();
+  await dialog.locator('th[data-column="bottom"]').first().waitFor();
   assert.equal(await dialog.getByTestId('spec-tab-devices').getAttribute('aria-selected'), 'true');
   assert.deepEqual(problems.filter((p) => !/status of 401/.test(p)), []);
   await context.close();

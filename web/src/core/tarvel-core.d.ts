@@ -964,6 +964,8 @@ export interface SpecLineModel {
   /** The unit price and the line's amount as money in the interface language, when priced. */
   unitPriceText?: string;
   totalText?: string;
+  /** The unit price as its field shows it: the bare number with the language's decimal mark. */
+  unitPriceInput?: string;
   /** The first offer's shop address with from=spec, when there is one. */
   buyUrl?: string;
 }

@@ -132,7 +132,7 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
               <thead>
                 <tr>
                   {model.columns.map((c) => (
-                    <th key={c} scope="col">
+                    <th key={c} scope="col" data-column={c}>
                       {t(`labels.spec.columns.${c}`)}
                     </th>
                   ))}
@@ -239,7 +239,7 @@ function PurchaseTable({ core, model, editable: canEdit, run }: { core: Core; mo
 }
 
 function PurchaseRow({ core, line, editable: canEdit, run }: { core: Core; line: SpecLineModel; editable: boolean; run(name: string, args: Record<string, unknown>): boolean }) {
-  const shown = line.unitPrice === null ? '' : line.unitPriceText ?? String(line.unitPrice);
+  const shown = line.unitPriceInput ?? '';
   const commit = (input: HTMLInputElement) => {
     const answer = JSON.parse(
       core.module.specPriceInput(JSON.stringify({ typed: input.value, hasOwnPrice: line.priceSource === 'manual', shownPrice: line.unitPrice })),
