@@ -12,7 +12,7 @@ std::string formatMoney(std::string_view locale, double amount) {
   const std::string number = formatDecimal(locale, amount, 2, 2);
   // The symbol and its place follow the locale's currency pattern; a no-break space keeps the two
   // together when the text wraps.
-  if (locale == "uk") return number + "\u00a0\u20b4";
+  if (locale == "uk") return number + "\u00a0грн";
   if (locale == "de" || locale == "pl") return number + "\u00a0UAH";
   if (!number.empty() && number[0] == '-') return "-UAH\u00a0" + number.substr(1);
   return "UAH\u00a0" + number;

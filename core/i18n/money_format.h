@@ -7,7 +7,7 @@
 
 namespace tarvel::i18n {
 
-// An amount in hryvnia with two decimals: "UAH 1,234.50" (en), "1 234,50 ₴" (uk),
+// An amount in hryvnia with two decimals: "UAH 1,234.50" (en), "1 234,50 грн" (uk),
 // "1.234,50 UAH" (de), "1234,50 UAH" (pl); the space before or after the symbol is a no-break one.
 std::string formatMoney(std::string_view locale, double amount);
 

@@ -92,8 +92,8 @@ test('the parts list in Ukrainian: a typed price counts, Ctrl+Z takes it back; a
   await page.keyboard.type('1 234,5');
   await page.keyboard.press('Enter');
   await page.waitForFunction((t) => document.querySelector('[data-testid="spec-total"]').textContent !== t, before);
-  // The total is written as Ukrainian writes money: 1 234,50 ₴.
-  assert.match(await total.textContent(), /^1[\s\u00a0\u202f]234,50[\s\u00a0]₴$/);
+  // The total is written as Ukrainian writes money: 1 234,50 грн.
+  assert.match(await total.textContent(), /^1[\s\u00a0\u202f]234,50[\s\u00a0]грн$/);
   assert.equal(await price.inputValue(), '1234,5');
   await page.screenshot({ path: join(screenshotDir, 'spec-purchase-light.png') });
   await page.keyboard.press('Control+z');

@@ -54,7 +54,7 @@ TEST(MoneyFormat, HryvniaInEachLanguage) {
     const char* text;
   };
   const Case cases[] = {
-      {"en", 1234.5, "UAH\u00a01,234.50"},  {"uk", 1234.5, "1\u00a0234,50\u00a0\u20b4"},
+      {"en", 1234.5, "UAH\u00a01,234.50"},  {"uk", 1234.5, "1\u00a0234,50\u00a0грн"},
       {"de", 1234.5, "1.234,50\u00a0UAH"},   {"pl", 1234.5, "1234,50\u00a0UAH"},
       {"pl", 12345, "12\u00a0345,00\u00a0UAH"}, {"en", 0.005, "UAH\u00a00.01"},
   };
