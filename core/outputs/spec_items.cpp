@@ -397,11 +397,16 @@ SpecPriceEdit specPriceEdit(std::string_view typed, bool hasOwnPrice, std::optio
   for (char c : text) {
     if (c >= '0' && c <= '9') ++digits;
     else if (c == '.') ++points;
-    else return edit;
+    else {
+      edit.invalid = true;
+      return edit;
+    }
   }
+  edit.invalid = true;
   if (digits == 0 || points > 1) return edit;
   const double price = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(price) || price < 0 || price > kMaxSpecPrice) return edit;
+  edit.invalid = false;
   if (hasOwnPrice || !shownPrice || *shownPrice != price) {
     edit.action = SpecPriceEdit::Action::Set;
     edit.price = price;

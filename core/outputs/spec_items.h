@@ -62,6 +62,7 @@ SpecTotals specTotals(const std::vector<SpecLine>& lines);
 struct SpecPriceEdit {
   enum class Action { None, Set, Clear } action = Action::None;
   double price = 0;
+  bool invalid = false;  // typed text that is no price from 0 to 10,000,000
 };
 SpecPriceEdit specPriceEdit(std::string_view typed, bool hasOwnPrice, std::optional<double> shownPrice);
 

@@ -98,7 +98,10 @@ std::string specPriceInput(const std::string& argsJson) {
   const char* action = edit.action == outputs::SpecPriceEdit::Action::Set     ? "set"
                        : edit.action == outputs::SpecPriceEdit::Action::Clear ? "clear"
                                                                               : "none";
-  return writeJson(Json{{"action", action}, {"price", edit.price}});
+  Json answer{{"action", action}, {"price", edit.price}};
+  // What is wrong with the typed text, shown by the field until it is fixed or left.
+  if (edit.invalid) answer["error"] = wasm::pageMessages().t("editor.commands.project.specPriceRange");
+  return writeJson(answer);
 }
 
 // {document, deviceId, field: "tag" | "text" | "bottom", value} → {sticker: the override to write with

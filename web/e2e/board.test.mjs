@@ -363,9 +363,10 @@ test('the right-click menu: keys move and run its entries; copy and paste a brea
   await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 1, before);
   await page.keyboard.press('Control+z');
   await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 2, before);
-  // A right click on empty space offers the board's own entries.
+  // A right click on empty space offers the board's own entries (left of the inspector).
   const box = await page.locator('.panel-canvas').boundingBox();
-  await page.mouse.click(box.x + box.width - 60, box.y + 80, { button: 'right' });
+  const inspector = await page.getByTestId('inspector').boundingBox();
+  await page.mouse.click(inspector.x - 40, box.y + 80, { button: 'right' });
   await menu.waitFor();
   assert.ok((await menu.locator('[role^="menuitem"]').count()) > 0);
   await page.mouse.click(box.x + box.width / 2, box.y + box.height - 120);

@@ -99,6 +99,23 @@ test('the parts list in Ukrainian: a typed price counts, Ctrl+Z takes it back; a
   await page.keyboard.press('Control+z');
   await page.waitForFunction((t) => document.querySelector('[data-testid="spec-total"]').textContent === t, before);
 
+  // Text that is no price stays with its reason until it is fixed or left; then the price shows again.
+  await price.click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('12 000 000');
+  await page.keyboard.press('Enter');
+  await dialog.locator('.spec-price-error').waitFor();
+  assert.equal(await price.inputValue(), '12 000 000');
+  await dialog.getByTestId('spec-tab-purchase').click();
+  await dialog.locator('.spec-price-error').waitFor({ state: 'detached' });
+  assert.equal(await price.inputValue(), '');
+
+  // Copy puts the list as text on the clipboard and says so.
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.service.url });
+  await dialog.getByTestId('spec-copy').click();
+  await page.waitForFunction(() => document.querySelector('[data-testid="spec-copy"]').textContent !== 'Копіювати');
+  assert.match(await page.evaluate(() => navigator.clipboard.readText()), /^Специфікація: Kettle/);
+
   // Saved files: the shopping list as CSV, the workbook with both tables.
   const [csv] = await Promise.all([page.waitForEvent('download'), dialog.getByTestId('spec-csv').click()]);
   assert.match(csv.suggestedFilename(), /\.csv$/);

@@ -104,7 +104,8 @@ export interface TarvelCoreModule {
   /** SpecRequest with `format` as JSON → the export's bytes (CSV with its byte-order mark, XLSX, or UTF-8 text);
    * empty when the request is unusable. */
   specExport(requestJson: string): Uint8Array;
-  /** What typing into a price field does: {typed, hasOwnPrice, shownPrice} → {action: "none" | "set" | "clear", price}
+  /** What typing into a price field does: {typed, hasOwnPrice, shownPrice} → {action: "none" | "set" | "clear", price, error?}
+   * (error: the text is no price from 0 to 10,000,000; the field shows it until fixed or left)
    * (run SetSpecPrice with the price, or with none to clear). */
   specPriceInput(argsJson: string): string;
   /** A tag, text or bottom cell of the by-device table edited: {document, deviceId, field, value} →

@@ -240,15 +240,24 @@ function PurchaseTable({ core, model, editable: canEdit, run }: { core: Core; mo
 
 function PurchaseRow({ core, line, editable: canEdit, run }: { core: Core; line: SpecLineModel; editable: boolean; run(name: string, args: Record<string, unknown>): boolean }) {
   const shown = line.unitPriceInput ?? '';
-  const commit = (input: HTMLInputElement) => {
+  // Text that is no price keeps its place with the reason until it is fixed or the field is left.
+  const [error, setError] = useState<string | null>(null);
+  /** False while the typed text is no price (the field keeps it, with the reason). */
+  const commit = (input: HTMLInputElement, leaving: boolean): boolean => {
     const answer = JSON.parse(
       core.module.specPriceInput(JSON.stringify({ typed: input.value, hasOwnPrice: line.priceSource === 'manual', shownPrice: line.unitPrice })),
-    ) as { action: 'none' | 'set' | 'clear'; price?: number };
+    ) as { action: 'none' | 'set' | 'clear'; price?: number; error?: string };
+    if (answer.error && !leaving) {
+      setError(answer.error);
+      return false;
+    }
+    setError(null);
     if (answer.action === 'none') {
       input.value = shown;
-      return;
+      return true;
     }
     if (!run('SetSpecPrice', { key: line.key, price: answer.action === 'set' ? answer.price : null })) input.value = shown;
+    return true;
   };
   return (
     <tr data-key={line.key}>
@@ -259,16 +268,21 @@ function PurchaseRow({ core, line, editable: canEdit, run }: { core: Core; line:
       <td className="spec-number">{line.quantityText}</td>
       <td>
         {canEdit ? (
-          <input
-            key={shown}
+          <>
+            <input
+              key={shown}
             className={`spec-price${line.priceSource === 'catalog' ? ' spec-catalog' : ''}`}
             inputMode="decimal"
             defaultValue={shown}
-            title={line.priceHint}
+            title={error ?? line.priceHint}
+            aria-invalid={error !== null}
             data-testid={`spec-price-${line.key}`}
-            onBlur={(e) => commit(e.currentTarget)}
-            onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
-          />
+            onBlur={(e) => commit(e.currentTarget, true)}
+            // Enter leaves the field, unless what it holds is no price.
+            onKeyDown={(e) => e.key === 'Enter' && commit(e.currentTarget, false) && e.currentTarget.blur()}
+            />
+            {error && <small className="spec-price-error">{error}</small>}
+          </>
         ) : (
           <span className={line.priceSource === 'catalog' ? 'spec-catalog' : undefined} title={line.priceHint}>
             {shown}
