@@ -605,7 +605,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             ⤓
           </button>
         )}
-        {mode === 'edit' && <LanguagePicker />}
+        {mode === 'edit' && <LanguagePicker short={compact} />}
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />

@@ -2,7 +2,8 @@
 // remembers it and reloads the page; the open project is stored first, so it comes back.
 import { availableLocales, currentLocale, setLocale, t } from '../i18n/messages';
 
-export function LanguagePicker({ beforeReload }: { beforeReload?(): void }) {
+/** `short`: a narrow window lists the languages by their codes (UK, EN, DE, PL). */
+export function LanguagePicker({ beforeReload, short }: { beforeReload?(): void; short?: boolean }) {
   const locales = availableLocales();
   if (locales.length < 2) return null;
   return (
@@ -22,8 +23,8 @@ export function LanguagePicker({ beforeReload }: { beforeReload?(): void }) {
       }}
     >
       {locales.map((l) => (
-        <option key={l.code} value={l.code}>
-          {l.name}
+        <option key={l.code} value={l.code} title={l.name}>
+          {short ? l.code.toUpperCase() : l.name}
         </option>
       ))}
     </select>
