@@ -15,6 +15,7 @@
 #include "views/live_panel.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
+#include "wasm/page_outputs.h"
 
 namespace tarvel::wasm {
 namespace {
@@ -29,6 +30,12 @@ Json argsOf(const std::string& text) {
 
 // Commands and labels speak the page's language: the session reads the page's catalogues, which
 // live as long as the module.
+// Options given as JSON text; anything unreadable counts as none.
+Json jsonOptions(const std::string& text) {
+  JsonParseResult parsed = parseJson(text);
+  return parsed.ok && parsed.value.is_object() ? std::move(parsed.value) : Json::object();
+}
+
 class SessionHandle {
  public:
   SessionHandle() : session_(pageMessages()) {}
@@ -137,6 +144,22 @@ class SessionHandle {
   std::string designCheck() const { return writeJson(views::designCheck(session_.store().documentPtr(), pageMessages())); }
   // The inspector's content for the page's selection ([{id, kind}]) with the design check's
   // findings (DesignCheckJson's findings, or null): InspectorJson in tarvel-core.d.ts.
+  // The parts list and the single-line diagram of the document being edited (core/wasm/page_outputs.h):
+  // the open project is used as it is, never written out and read back.
+  std::string specModel(const std::string& optionsJson) const {
+    return pageSpecModel(session_.store().document(), jsonOptions(optionsJson));
+  }
+  emscripten::val specExport(const std::string& optionsJson) const {
+    return pageBytes(pageSpecExport(session_.store().document(), jsonOptions(optionsJson)));
+  }
+  std::string specStickerEdit(const std::string& editJson) const {
+    return pageSpecStickerEdit(session_.store().document(), jsonOptions(editJson));
+  }
+  std::string singleLineDiagram() const { return pageSingleLineDiagram(session_.store().document()); }
+  emscripten::val singleLineExport(const std::string& format) const {
+    return pageBytes(pageSingleLineExport(session_.store().document(), format));
+  }
+
   std::string inspector(const std::string& selectionJson, const std::string& diagnosticsJson) const {
     JsonParseResult selection = parseJson(selectionJson);
     JsonParseResult diagnostics = parseJson(diagnosticsJson);
@@ -213,6 +236,11 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("gesture", &SessionHandle::gesture)
       .function("designCheck", &SessionHandle::designCheck)
       .function("inspector", &SessionHandle::inspector)
+      .function("specModel", &SessionHandle::specModel)
+      .function("specExport", &SessionHandle::specExport)
+      .function("specStickerEdit", &SessionHandle::specStickerEdit)
+      .function("singleLineDiagram", &SessionHandle::singleLineDiagram)
+      .function("singleLineExport", &SessionHandle::singleLineExport)
       .function("floorView", &SessionHandle::floorView)
       .function("floorPreview", &SessionHandle::floorPreview)
       .function("livePanel", &SessionHandle::livePanel)

@@ -10,6 +10,7 @@
 #include "outputs/single_line_export.h"
 #include "outputs/single_line_svg.h"
 #include "wasm/page_catalog.h"
+#include "wasm/page_outputs.h"
 #include "wasm/page_messages.h"
 
 namespace tarvel::wasm {
@@ -19,37 +20,41 @@ outputs::CatalogLookup sldPageCatalog() {
   return [](std::string_view slug) { return pageCatalogEntry(slug); };
 }
 
+}  // namespace
+
+std::string pageSingleLineDiagram(const Document& document) {
+  const outputs::SingleLineDrawing drawing =
+      outputs::drawSingleLine(document, outputs::singleLineLayout(outputs::singleLineGraph(document)), pageMessages(),
+                              sldPageCatalog(), outputs::themedSingleLinePalette());
+  return writeJson(Json{{"ok", true},
+                        {"empty", outputs::singleLineIsEmpty(document)},
+                        {"width", drawing.layout.width},
+                        {"height", drawing.layout.height},
+                        {"svg", outputs::singleLineSvg(drawing)},
+                        {"fileName", outputs::singleLineFileName(document, pageMessages())}});
+}
+
+std::string pageSingleLineExport(const Document& document, const std::string& format) {
+  if (format == "svg") return outputs::singleLineExportSvg(document, pageMessages(), sldPageCatalog());
+  if (format == "html") return outputs::singleLinePrintPage(document, pageMessages(), sldPageCatalog());
+  if (format == "json") return writeJson(outputs::singleLineModelJson(document), 2) + "\n";
+  return {};
+}
+
+namespace {
+
 // {ok, empty, width, height, svg, fileName} or {ok: false, error}.
 std::string singleLineDiagram(const std::string& documentJson) {
   const ReadResult r = readDocument(std::string_view(documentJson), readerMessages(pageMessages().locale()));
   if (!r.ok) return writeJson(Json{{"ok", false}, {"error", r.error}});
-  const outputs::SingleLineDrawing drawing =
-      outputs::drawSingleLine(r.document, outputs::singleLineLayout(outputs::singleLineGraph(r.document)),
-                              pageMessages(), sldPageCatalog(), outputs::themedSingleLinePalette());
-  return writeJson(Json{{"ok", true},
-                        {"empty", outputs::singleLineIsEmpty(r.document)},
-                        {"width", drawing.layout.width},
-                        {"height", drawing.layout.height},
-                        {"svg", outputs::singleLineSvg(drawing)},
-                        {"fileName", outputs::singleLineFileName(r.document, pageMessages())}});
+  return pageSingleLineDiagram(r.document);
 }
 
 // The bytes of "svg" (the export copy), "html" (the print page) or "json" (the model); an empty
 // array for a document the reader refuses or another format.
 emscripten::val singleLineExport(const std::string& documentJson, const std::string& format) {
   const ReadResult r = readDocument(std::string_view(documentJson), readerMessages(pageMessages().locale()));
-  std::string bytes;
-  if (r.ok) {
-    if (format == "svg") bytes = outputs::singleLineExportSvg(r.document, pageMessages(), sldPageCatalog());
-    else if (format == "html") bytes = outputs::singleLinePrintPage(r.document, pageMessages(), sldPageCatalog());
-    else if (format == "json") bytes = writeJson(outputs::singleLineModelJson(r.document), 2) + "\n";
-  }
-  // Copied out of core memory: a view would go stale at the next allocation that grows it.
-  const emscripten::val view(
-      emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
-  emscripten::val out = emscripten::val::global("Uint8Array").new_(bytes.size());
-  out.call<void>("set", view);
-  return out;
+  return pageBytes(r.ok ? pageSingleLineExport(r.document, format) : std::string());
 }
 
 }  // namespace

@@ -48,15 +48,19 @@ function measure(name, size, report) {
   const key = model.lines[0]?.key;
   const priceMs = timed(20, (i) => {
     session.apply('SetSpecPrice', JSON.stringify({ key, price: 100 + i }));
-    JSON.parse(core.specModel(JSON.stringify({ document: JSON.parse(session.document()) })));
+    JSON.parse(session.specModel('{}'));
   });
+  // The dialog asks the session, whose document is already read.
+  const sessionModelMs = timed(20, () => JSON.parse(session.specModel('{}')));
+  const sessionDiagramMs = timed(20, () => JSON.parse(session.singleLineDiagram()));
   const device = document.panel?.rails?.[0]?.devices?.[0]?.id ?? document.rails?.[0]?.devices?.[0]?.id;
   const inspectorMs = device ? timed(20, () => JSON.parse(session.inspector(JSON.stringify([{ id: device, kind: 'device' }]), '[]'))) : NaN;
   session.delete();
   if (!report) return;
   console.log(
-    `${name.padEnd(6)} parts list ${modelMs.toFixed(2)} ms (${model.lines.length} lines) | XLSX ${xlsxMs.toFixed(2)} ms | ` +
-      `diagram ${diagramMs.toFixed(2)} ms | price edit → model ${priceMs.toFixed(2)} ms | inspector ${inspectorMs.toFixed(2)} ms`,
+    `${name.padEnd(6)} parts list ${modelMs.toFixed(2)} ms from JSON, ${sessionModelMs.toFixed(2)} ms from the session ` +
+      `(${model.lines.length} lines) | XLSX ${xlsxMs.toFixed(2)} ms | diagram ${diagramMs.toFixed(2)} ms from JSON, ` +
+      `${sessionDiagramMs.toFixed(2)} ms from the session | price edit → model ${priceMs.toFixed(2)} ms | inspector ${inspectorMs.toFixed(2)} ms`,
   );
 }
 

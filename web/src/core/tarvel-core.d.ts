@@ -214,6 +214,16 @@ export interface Session {
    * check's findings (JSON list, or "null"), in the page's language.
    */
   inspector(selectionJson: string, diagnosticsJson: string): string;
+  /** The parts list of the document being edited: {columns?} → SpecModel as JSON. */
+  specModel(optionsJson: string): string;
+  /** {format: csv | xlsx | text, tab?, columns?} → the export's bytes (empty for another format). */
+  specExport(optionsJson: string): Uint8Array;
+  /** {deviceId, field, value} → {sticker} (the override for SetStickers, null to remove it) or {error}. */
+  specStickerEdit(editJson: string): string;
+  /** SingleLineDiagramJson of the document being edited. */
+  singleLineDiagram(): string;
+  /** "svg", "html" or "json" of the document being edited, as bytes. */
+  singleLineExport(format: SingleLineExportFormat): Uint8Array;
   /** FloorViewJson: one storey of the floor plan for FloorViewOptionsJson, worded in the page's language. */
   floorView(optionsJson: string): string;
   /**

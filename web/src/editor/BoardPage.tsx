@@ -671,7 +671,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         </Dialog>
       )}
       {specOpen && <SpecificationDialog core={core} board={board} onRefusal={showRefusal} onClose={closeSpec} />}
-      {singleLineOpen && <SingleLineDialog core={core} board={board} onClose={closeSingleLine} onFailure={showRefusal} />}
+      {singleLineOpen && <SingleLineDialog board={board} onClose={closeSingleLine} onFailure={showRefusal} />}
       {labOpen && <LabDialog core={core} board={board} onRefusal={showRefusal} onClose={closeLab} />}
       {!toast && <PlacedToast board={board} />}
       {toast && (

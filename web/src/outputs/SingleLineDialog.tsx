@@ -5,37 +5,35 @@ import type { SingleLineDiagramJson } from 'tarvel-core';
 
 import type { BoardCore } from '../canvas/board_core';
 import { useStore } from '../canvas/store';
-import type { Core } from '../core/core';
 import { t } from '../i18n/messages';
 import { Dialog } from '../shell/Dialog';
 import { printDocument } from '../shell/print';
 import { saveFile } from '../shell/save_file';
 
 interface Props {
-  core: Core;
   board: BoardCore;
   onClose(): void;
   /** A save or print that failed, for the editor's toast. */
   onFailure(message: string): void;
 }
 
-export function SingleLineDialog({ core, board, onClose, onFailure }: Props) {
+export function SingleLineDialog({ board, onClose, onFailure }: Props) {
   const version = useStore(board.sceneStore);
   const diagram = useMemo(
-    () => JSON.parse(core.module.singleLineDiagram(board.session.document())) as SingleLineDiagramJson,
-    [core, board, version],
+    () => JSON.parse(board.session.singleLineDiagram()) as SingleLineDiagramJson,
+    [board, version],
   );
   const [noteOpen, setNoteOpen] = useState(false);
   const usable = diagram.ok && !diagram.empty;
 
   const download = () => {
     if (!diagram.ok) return;
-    const bytes = core.module.singleLineExport(board.session.document(), 'svg');
+    const bytes = board.session.singleLineExport('svg');
     saveFile(`${diagram.fileName}.svg`, bytes, 'image/svg+xml').catch((e: unknown) => onFailure(e instanceof Error ? e.message : String(e)));
   };
   const print = () => {
     if (!diagram.ok) return;
-    const page = new TextDecoder().decode(core.module.singleLineExport(board.session.document(), 'html'));
+    const page = new TextDecoder().decode(board.session.singleLineExport('html'));
     void printDocument(diagram.fileName, page);
   };
 

@@ -38,10 +38,10 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
   const version = useStore(board.sceneStore);
   const [tab, setTab] = useState<Tab>(() => (readPreference(tabKey) === 'devices' ? 'devices' : 'purchase'));
   const [columnsWanted, setColumnsWanted] = useState<unknown>(storedColumns);
-  const request = (extra: Record<string, unknown> = {}) =>
-    JSON.stringify({ document: JSON.parse(board.session.document()) as unknown, tab, columns: columnsWanted ?? undefined, ...extra });
+  // The session's own document: an open project is never written out and read back for the list.
+  const request = (extra: Record<string, unknown> = {}) => JSON.stringify({ tab, columns: columnsWanted ?? undefined, ...extra });
   const model = useMemo(
-    () => JSON.parse(core.module.specModel(request())) as SpecModel | { error: string },
+    () => JSON.parse(board.session.specModel(request())) as SpecModel | { error: string },
     // The model follows the document (its version) and the chosen columns.
     [core, board, version, columnsWanted],
   );
@@ -71,12 +71,12 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
     );
   }
   const download = (format: 'csv' | 'xlsx') => {
-    const bytes = core.module.specExport(request({ format }));
+    const bytes = board.session.specExport(request({ format }));
     const type = format === 'csv' ? 'text/csv' : 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
     saveFile(`${model.fileName}.${format}`, bytes, type).catch((e: unknown) => onRefusal(e instanceof Error ? e.message : String(e)));
   };
   const copy = () => {
-    const text = new TextDecoder().decode(core.module.specExport(request({ format: 'text', tab: 'purchase' })));
+    const text = new TextDecoder().decode(board.session.specExport(request({ format: 'text', tab: 'purchase' })));
     // Clipboard failures are left silent.
     navigator.clipboard?.writeText(text).then(() => setCopied(true), () => undefined);
   };
@@ -143,7 +143,7 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
                   <tr key={`${row.deviceId}-${row.n}`} className={row.edited ? 'spec-edited' : undefined}>
                     {model.columns.map((c) => (
                       <td key={c}>
-                        {editable[c] && editableProject ? <MarkField core={core} board={board} row={row} column={c} run={run} /> : String(row[c] ?? '')}
+                        {editable[c] && editableProject ? <MarkField board={board} row={row} column={c} run={run} /> : String(row[c] ?? '')}
                       </td>
                     ))}
                   </tr>
@@ -159,13 +159,11 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
 
 /** A device's group or label text: written when the field is left or Enter is pressed. */
 function MarkField({
-  core,
   board,
   row,
   column,
   run,
 }: {
-  core: Core;
   board: BoardCore;
   row: SpecDeviceRowModel;
   column: SpecDeviceColumn;
@@ -180,9 +178,9 @@ function MarkField({
       ok = run('SetDeviceGroup', { deviceId: row.deviceId, group: typed });
     } else {
       // The core decides what the edit leaves of the label's own texts (an automatic text is no override).
-      const answer = JSON.parse(
-        core.module.specStickerEdit(JSON.stringify({ document: JSON.parse(board.session.document()) as unknown, deviceId: row.deviceId, field: column, value: typed })),
-      ) as { sticker: unknown } | { error: string };
+      const answer = JSON.parse(board.session.specStickerEdit(JSON.stringify({ deviceId: row.deviceId, field: column, value: typed }))) as
+        | { sticker: unknown }
+        | { error: string };
       ok = 'sticker' in answer && run('SetStickers', { deviceIds: [row.deviceId], sticker: answer.sticker });
     }
     if (!ok) input.value = value;
