@@ -3,20 +3,11 @@
 // and for the design check with its findings, on the same three boards as
 // core/bench/engine_bench.cpp. The goal on the large board (60 lines): the table under 15 ms, the
 // check well within the editor's 250 ms pause.
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 
 import { boardSizes, makeBoard } from './boards.mjs';
+import { loadBenchCore } from './wasm_core.mjs';
 
-const buildDir = new URL('../../build-wasm/web/', import.meta.url);
-// The module of this emscripten expects CommonJS globals when it runs under Node.
-globalThis.__dirname = fileURLToPath(buildDir);
-globalThis.require = createRequire(import.meta.url);
-const { default: createTarvelCore } = await import(new URL('tarvel-core.js', buildDir).href);
-const core = await createTarvelCore({ wasmBinary: readFileSync(fileURLToPath(new URL('tarvel-core.wasm', buildDir))) });
-core.messagesLoad('en', readFileSync(new URL('../../assets/locales/en.json', import.meta.url), 'utf8'));
-core.messagesSetLocale('en');
+const core = await loadBenchCore({ english: true });
 
 function median(samples) {
   const sorted = [...samples].sort((a, b) => a - b);

@@ -2,18 +2,11 @@
 // ticks and one snapshot written and parsed) and microseconds per tick, on the same three boards
 // as core/bench/engine_bench.cpp. The goal: a quarter of the step, 12.5 ms (40 µs per tick), on
 // the large board.
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 
 import { boardSizes, makeBoard } from './boards.mjs';
+import { loadBenchCore } from './wasm_core.mjs';
 
-const buildDir = new URL('../../build-wasm/web/', import.meta.url);
-// The module of this emscripten expects CommonJS globals when it runs under Node.
-globalThis.__dirname = fileURLToPath(buildDir);
-globalThis.require = createRequire(import.meta.url);
-const { default: createTarvelCore } = await import(new URL('tarvel-core.js', buildDir).href);
-const core = await createTarvelCore({ wasmBinary: readFileSync(fileURLToPath(new URL('tarvel-core.wasm', buildDir))) });
+const core = await loadBenchCore({ english: false });
 
 function answers(text) {
   const list = JSON.parse(text);

@@ -1,18 +1,11 @@
 // The energy lab in WebAssembly under Node: a week on the flat and large engine boards with a
 // two-hour outage every 8 hours, in wall time, with the ticks actually computed against the
 // 6,048,000 of ticking through it. The goal: under 5 s on the large board.
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 
 import { boardSizes, makeBoard } from './boards.mjs';
+import { loadBenchCore } from './wasm_core.mjs';
 
-const buildDir = new URL('../../build-wasm/web/', import.meta.url);
-// The module of this emscripten expects CommonJS globals when it runs under Node.
-globalThis.__dirname = fileURLToPath(buildDir);
-globalThis.require = createRequire(import.meta.url);
-const { default: createTarvelCore } = await import(new URL('tarvel-core.js', buildDir).href);
-const core = await createTarvelCore({ wasmBinary: readFileSync(fileURLToPath(new URL('tarvel-core.wasm', buildDir))) });
+const core = await loadBenchCore({ english: false });
 
 for (const name of ['flat', 'large']) {
   const doc = makeBoard(boardSizes[name]);

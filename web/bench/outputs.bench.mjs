@@ -3,19 +3,11 @@
 // XLSX bytes, the diagram (graph, layout, SVG), a price edit with the model built again (what a
 // typed price costs before the dialog repaints), and a device's inspector model. Goals on the
 // large board: model < 3 ms, XLSX < 5 ms, diagram < 5 ms, inspector < 2 ms (native figures).
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 
 import { boardSizes, makeBoard } from './boards.mjs';
+import { loadBenchCore } from './wasm_core.mjs';
 
-const buildDir = new URL('../../build-wasm/web/', import.meta.url);
-globalThis.__dirname = fileURLToPath(buildDir);
-globalThis.require = createRequire(import.meta.url);
-const { default: createTarvelCore } = await import(new URL('tarvel-core.js', buildDir).href);
-const core = await createTarvelCore({ wasmBinary: readFileSync(fileURLToPath(new URL('tarvel-core.wasm', buildDir))) });
-core.messagesLoad('en', readFileSync(new URL('../../assets/locales/en.json', import.meta.url), 'utf8'));
-core.messagesSetLocale('en');
+const core = await loadBenchCore({ english: true });
 
 function median(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
