@@ -9,6 +9,10 @@ import { newBoardPage, openFixture, screenshotDir, serviceAndBrowser } from './h
 
 const env = serviceAndBrowser();
 
+/** Waits until a wire of the board draws as `cls` (live, dead). */
+const wireIs = (page, id, cls) =>
+  page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+
 const clock = (page) => page.getByTestId('clock').textContent();
 
 test('Live: clock and speeds, grid voltage, a short that trips the breaker, a leak', async () => {
@@ -38,8 +42,7 @@ test('Live: clock and speeds, grid voltage, a short that trips the breaker, a le
   assert.doesNotMatch(await grid.getByTestId('grid-voltage-value').getAttribute('class'), /danger/);
 
   // A short on the kitchen circuit trips its C16: the wire behind it goes dead.
-  const wire = (id, cls) =>
-    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  const wire = (id, cls) => wireIs(page, id, cls);
   await wire('w3', 'live');
   await panel.getByTestId('fault-short').click();
   await wire('w3', 'dead');
@@ -142,8 +145,7 @@ test('in a narrow window Live shows the remote: a press switches the breaker off
     const toolbar = document.querySelector('.canvas-toolbar')?.getBoundingClientRect();
     return line && grid && toolbar && line.bottom <= deckTop + 1 && grid.top >= toolbar.bottom - 1;
   });
-  const wire = (id, cls) =>
-    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  const wire = (id, cls) => wireIs(page, id, cls);
   await wire('w3', 'live');
   await chip.tap();
   await wire('w3', 'dead');
@@ -187,8 +189,7 @@ test('the scenario timeline: a scenario is chosen, its mark seeks to the event, 
   const mark = timeline.getByTestId('timeline-mark');
   await mark.waitFor();
   assert.match(await timeline.getByTestId('timeline-status').textContent(), /QF1/);
-  const wire = (id, cls) =>
-    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  const wire = (id, cls) => wireIs(page, id, cls);
   await wire('w3', 'live');
   await mark.click();
   await wire('w3', 'dead');
@@ -209,8 +210,7 @@ test('recording a scenario: the breaker switched off while recording replays fro
   await page.getByTestId('timeline-toggle').click();
   const timeline = page.getByTestId('timeline');
   await timeline.waitFor();
-  const wire = (id, cls) =>
-    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  const wire = (id, cls) => wireIs(page, id, cls);
 
   // Recording and stopping with nothing done asks for no name.
   await timeline.getByTestId('timeline-record').click();
@@ -283,8 +283,7 @@ test('the right-click menu in Live: the breaker switched off from it, the kettle
   await page.getByTestId('mode-live').click();
   const panel = page.getByTestId('live-panel');
   await panel.waitFor();
-  const wire = (id, cls) =>
-    page.waitForFunction(([i, c]) => document.querySelector(`.layer-wires [data-group="wire:${i}"]`)?.classList.contains(c), [id, cls]);
+  const wire = (id, cls) => wireIs(page, id, cls);
   await wire('w3', 'live');
   const menu = page.getByTestId('context-menu');
 
