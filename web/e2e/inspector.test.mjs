@@ -74,3 +74,21 @@ test('narrow window: a selection shows its bar, and Properties opens the inspect
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('] folds the inspector away and its button brings it back; the board gets the room', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  const inspector = page.getByTestId('inspector');
+  await inspector.waitFor();
+  await page.keyboard.press(']');
+  await inspector.waitFor({ state: 'detached' });
+  await page.getByTestId('side-unfold').click();
+  await inspector.waitFor();
+  // The right-click menu on empty space offers the same.
+  const box = await inspector.boundingBox();
+  await page.mouse.click(box.x - 40, box.y + 70, { button: 'right' });
+  await page.getByTestId('context-menu').getByRole('menuitem', { name: /right panel|inspector/i }).click();
+  await inspector.waitFor({ state: 'detached' });
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -76,12 +76,14 @@ function themeStyle(core: Core, theme: Theme): Record<string, string> {
 }
 
 const paletteFoldedKey = 'tarvel.palette.folded';
+/** The right panel (inspector, or the Live panel) folded away with ]. */
+const sideFoldedKey = 'tarvel.side.folded';
 const timelineKey = 'tarvel:timeline';
 /** Menu entries the page cannot run yet (the inspector, own blocks, the colour picker) are left out. */
 /** The canvas toolbar's height and margin where it sits at the top of the stage. */
 const compactToolbarHeight = 60;
 
-const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour', 'toggleRight']);
+const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour']);
 
 function withoutViews(items: MenuItemJson[], views: Set<string>): MenuItemJson[] {
   const kept: MenuItemJson[] = [];
@@ -150,6 +152,11 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   const [state, setState] = useState<SessionStateJson | null>(null);
   const [toast, setToast] = useState<{ text: string; tone: 'error' | 'note'; serial: number } | null>(null);
   const [paletteFolded, setPaletteFolded] = useState(() => readPreference(paletteFoldedKey) === 'true');
+  const [sideFolded, setSideFolded] = useState(() => readPreference(sideFoldedKey) === 'true');
+  const foldSide = useCallback((folded: boolean) => {
+    setSideFolded(folded);
+    writePreference(sideFoldedKey, String(folded));
+  }, []);
   const foldPalette = useCallback((folded: boolean) => {
     setPaletteFolded(folded);
     writePreference(paletteFoldedKey, String(folded));
@@ -178,8 +185,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       compact
         ? // With the remote, the canvas toolbar sits at the top of the stage.
           { left: 0, right: 0, top: deckShown > 0 ? compactToolbarHeight : 0, bottom: deckShown }
-        : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: livePanelWidth + 12 },
-    [compact, paletteFolded, paletteWidth, liveSide, deckShown],
+        : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: sideFolded ? foldedStrip : livePanelWidth + 12 },
+    [compact, paletteFolded, paletteWidth, liveSide, deckShown, sideFolded],
   );
   // The view fits again when the remote appears.
   const deckAppeared = deckShown > 0;
@@ -358,6 +365,9 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         case 'toggleLeft':
           foldPalette(!paletteFolded);
           break;
+        case 'toggleRight':
+          foldSide(!sideFolded);
+          break;
         // Live: a switching that acts as a click on the board (its start position stored the same
         // way), an engine command, a probe.
         case 'liveClick':
@@ -374,7 +384,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           break;
       }
     },
-    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded, simulation],
+    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded, foldSide, sideFolded, simulation],
   );
 
   // The right-click menu of the element under the pointer (or of empty space), from the core.
@@ -447,6 +457,12 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         e.preventDefault();
         setPaletteFolded((folded) => {
           writePreference(paletteFoldedKey, String(!folded));
+          return !folded;
+        });
+      } else if (!e.ctrlKey && !e.metaKey && !e.altKey && (e.key === ']' || e.code === 'BracketRight') && !compactRef.current) {
+        e.preventDefault();
+        setSideFolded((folded) => {
+          writePreference(sideFoldedKey, String(!folded));
           return !folded;
         });
       } else if (e.shiftKey && (e.code === 'Digit1' || e.key === '!')) {
@@ -629,8 +645,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             />
           </>
         )}
-        {liveSide && liveModel && <LivePanel model={liveModel} simulation={simulation} />}
-        {!compact && mode === 'edit' && (
+        {liveSide && liveModel && !sideFolded && <LivePanel model={liveModel} simulation={simulation} />}
+        {!compact && mode === 'edit' && !sideFolded && (
           <InspectorPanel board={board} diagnostics={JSON.stringify(check?.ok ? check.findings : [])} onRefusal={showRefusal} />
         )}
         {compact && mode === 'edit' && (
@@ -643,6 +659,18 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} onRefusal={showRefusal} />
         )}
         {mode === 'live' && compact && <LiveDeck simulation={simulation} gridId={liveModel?.grids[0]?.id} onHeight={setDeckHeight} onClick={(click) => engine.current?.click(click)} />}
+        {!compact && sideFolded && (
+          <button
+            type="button"
+            className="palette-unfold side-unfold"
+            data-testid="side-unfold"
+            title={t(mode === 'live' ? 'app.editor.unfoldLive' : 'app.editor.unfoldInspector')}
+            aria-label={t(mode === 'live' ? 'app.editor.unfoldLive' : 'app.editor.unfoldInspector')}
+            onClick={() => foldSide(false)}
+          >
+            ‹
+          </button>
+        )}
         {!compact && paletteFolded && (
           <button
             type="button"
