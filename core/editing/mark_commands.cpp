@@ -8,15 +8,13 @@
 
 #include "catalog/terminals.h"
 #include "document/document_queries.h"
+#include "document/mark_limits.h"
 #include "editing/text_rules.h"
 
 namespace tarvel::editing {
 namespace {
 
 constexpr std::size_t kCaptionMax = 40;
-constexpr std::size_t kGroupMax = 8;
-constexpr std::size_t kStickerTagMax = 24;
-constexpr std::size_t kStickerTextMax = 80;
 constexpr std::size_t kStickerIconsMax = 4;
 constexpr std::array<std::string_view, 11> kStickerColours = {
     "red", "orange", "yellow", "green", "teal", "blue", "violet", "pink", "brown", "grey", "black"};

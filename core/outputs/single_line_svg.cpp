@@ -89,9 +89,9 @@ void sldWatcher(Node& g, std::string_view glyph) {
 }
 
 // Box-shaped converters: a diagonal with the two kinds of current on either side.
-void sldConverter(Node& g, std::string_view upper, const std::vector<double>& stubs) {
+void sldConverter(Node& g, std::string_view upper, const std::vector<double>& leads) {
   std::string d;
-  for (double x : stubs) d += "M" + number(x) + " -28 V-12 ";
+  for (double x : leads) d += "M" + number(x) + " -28 V-12 ";
   d += "M0 12 V28";
   g.add(sldPath(d));
   g.add(canvas::rect(-16, -12, 32, 24)).cls("s");
@@ -101,7 +101,7 @@ void sldConverter(Node& g, std::string_view upper, const std::vector<double>& st
   g.add(sldPath("M5 6 q1.75 -3 3.5 0 t3.5 0"));
 }
 
-std::vector<double> sldWithStubs(std::vector<double> base, const std::vector<double>& extra) {
+std::vector<double> sldWithLeads(std::vector<double> base, const std::vector<double>& extra) {
   for (double x : extra) {
     if (std::find(base.begin(), base.end(), x) == base.end()) base.push_back(x);
   }
@@ -149,7 +149,7 @@ void sldJunctionDots(const SingleLineLayout& layout, Node& out) {
 SingleLinePalette themedSingleLinePalette() { return {canvas::token("ink"), canvas::token("box"), "tv-sld"}; }
 SingleLinePalette printedSingleLinePalette() { return {"#000000", "#ffffff", "tv-sld-paper"}; }
 
-Node singleLineSymbol(const LaidOutNode& node, const std::vector<double>& stubs) {
+Node singleLineSymbol(const LaidOutNode& node, const std::vector<double>& leads) {
   Node g = canvas::group();
   const std::string& type = node.node.type;
   if (type == "breaker" || type == "rcbo" || type == "afdd") {
@@ -213,11 +213,11 @@ Node singleLineSymbol(const LaidOutNode& node, const std::vector<double>& stubs)
     g.add(canvas::rect(-14, -10, 28, 20)).cls("s");
     g.add(sldPath("M-14 0 H14 M-4.67 -10 V10 M4.67 -10 V10 M-22 -20 L-17 -15 M-14 -24 L-12 -16"));
   } else if (type == "power_station" || type == "pv_inverter") {
-    sldConverter(g, "=", sldWithStubs({0}, stubs));
+    sldConverter(g, "=", sldWithLeads({0}, leads));
   } else if (type == "inverter") {
-    sldConverter(g, "=", sldWithStubs({0, 12}, stubs));
+    sldConverter(g, "=", sldWithLeads({0, 12}, leads));
   } else if (type == "stabilizer") {
-    sldConverter(g, "~", sldWithStubs({0}, stubs));
+    sldConverter(g, "~", sldWithLeads({0}, leads));
   } else if (type == "battery") {
     g.add(sldPath("M0 -28 V-4 M-12 -4 H12 M-6 4 H6 M0 4 V28 M-20 -11 H-14 M-17 -14 V-8"));
   } else if (type == "line") {
@@ -250,7 +250,7 @@ SingleLineDrawing drawSingleLine(const Document& document, SingleLineLayout layo
   drawing.nodes.push_back(std::move(style));
 
   Node wires = canvas::group();
-  std::unordered_map<std::string_view, std::vector<double>> stubs;  // entry offsets by target id
+  std::unordered_map<std::string_view, std::vector<double>> leads;  // entry offsets by target id
   for (const LaidOutEdge& e : layout.edges) {
     if (e.points.size() < 2) continue;
     std::string points;
@@ -261,13 +261,13 @@ SingleLineDrawing drawSingleLine(const Document& document, SingleLineLayout layo
     Node& polyline = wires.add(Node("polyline"));
     polyline.set("points", points).cls("w");
   }
-  // Box-shaped sources show a stub wherever an edge enters them.
+  // Box-shaped sources show a short lead wherever an edge enters them.
   std::unordered_map<std::string_view, const LaidOutNode*> byId;
   for (const LaidOutNode& n : layout.nodes) byId.emplace(n.node.id, &n);
   for (const LaidOutEdge& e : layout.edges) {
     if (e.points.size() < 2) continue;
     auto it = byId.find(e.edge.to);
-    if (it != byId.end()) stubs[e.edge.to].push_back(e.points.back().x - it->second->x);
+    if (it != byId.end()) leads[e.edge.to].push_back(e.points.back().x - it->second->x);
   }
   sldJunctionDots(layout, wires);
   drawing.nodes.push_back(std::move(wires));
@@ -281,8 +281,8 @@ SingleLineDrawing drawSingleLine(const Document& document, SingleLineLayout layo
     Node g = canvas::translated(n.x, n.y);
     const SingleLineTexts texts = book.texts(n.node);
     if (!texts.tooltip.empty()) g.title(sldPrintable(texts.tooltip));
-    auto stub = stubs.find(n.node.id);
-    g.add(singleLineSymbol(n, stub == stubs.end() ? std::vector<double>{} : stub->second));
+    auto lead = leads.find(n.node.id);
+    g.add(singleLineSymbol(n, lead == leads.end() ? std::vector<double>{} : lead->second));
     const bool below = n.node.kind == "line" && n.leaf;
     const double side = sldSideOffset(n.node.type);
     for (std::size_t i = 0; i < texts.lines.size(); ++i) {

@@ -25,9 +25,9 @@ struct SingleLinePalette {
 SingleLinePalette themedSingleLinePalette();
 SingleLinePalette printedSingleLinePalette();
 
-// One symbol centred on (0, 0): the supply enters at y = −28 and leaves at y = +28. `stubs` are the
+// One symbol centred on (0, 0): the supply enters at y = −28 and leaves at y = +28. `leads` are the
 // x offsets where edges enter a box-shaped source beside its usual inputs.
-canvas::Node singleLineSymbol(const LaidOutNode& node, const std::vector<double>& stubs = {});
+canvas::Node singleLineSymbol(const LaidOutNode& node, const std::vector<double>& leads = {});
 
 struct SingleLineDrawing {
   SingleLineLayout layout;

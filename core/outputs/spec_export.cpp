@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/mark_limits.h"
 #include "i18n/money_format.h"
 #include "i18n/number_format.h"
 #include "outputs/single_line_export.h"
@@ -278,8 +279,19 @@ Json specViewJson(const SpecView& view, const i18n::Messages& messages) {
   Json totals{{"amount", view.totals.amount}, {"priced", view.totals.priced}, {"unpriced", view.totals.unpriced}};
   if (view.totals.priced > 0) totals["amountText"] = i18n::formatMoney(messages.locale(), view.totals.amount);
   if (view.totals.unpriced > 0) totals["unpricedText"] = unpricedText(view.totals, messages);
+  // Every column of the table by device, in its order, with its title and, for the marks typed into
+  // it, how long they may be.
+  Json columnChoices = Json::array();
+  for (const DeviceColumn& c : kDeviceColumns) {
+    Json choice{{"key", c.key}, {"title", messages.t(std::string("labels.spec.columns.") + std::string(c.key))}};
+    if (c.key == "group") choice["maxLength"] = kGroupMax;
+    else if (c.key == "tag" || c.key == "bottom") choice["maxLength"] = kStickerTagMax;
+    else if (c.key == "text") choice["maxLength"] = kStickerTextMax;
+    columnChoices.push_back(std::move(choice));
+  }
   return Json{{"lines", lines},
               {"groups", groups},
+              {"columnChoices", columnChoices},
               {"totals", totals},
               {"devices", tables},
               {"empty", view.empty},

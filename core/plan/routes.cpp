@@ -147,11 +147,11 @@ LoopWay wayAlong(const Loop& loop, double from, double to) {
   return way;
 }
 
-// A position tied to its room's loop: the place on the loop and the stub from the position to it.
+// A position tied to its room's loop: the place on the loop and the spur from the position to it.
 struct Spot {
   std::size_t room = 0;
   LoopPlace place;
-  double stub = 0;
+  double spur = 0;
 };
 
 double polylineLength(const std::vector<Point>& points) {
@@ -243,7 +243,7 @@ struct StoreyGraph {
     Spot s;
     s.room = *room;
     s.place = project(loops[*room], p);
-    s.stub = distance(p, s.place.point);
+    s.spur = distance(p, s.place.point);
     return s;
   }
 
@@ -334,7 +334,7 @@ Leg legOn(const StoreyGraph& graph, const std::optional<Spot>& from, Point a, Po
   const auto spot = graph.spotOf(t, roomId);
   if (from && spot) {
     if (auto way = graph.shortestWay(*from, *spot)) {
-      Leg leg{way->cost + spot->stub, way->length + spot->stub, {}};
+      Leg leg{way->cost + spot->spur, way->length + spot->spur, {}};
       leg.points.assign(way->points.begin() + 1, way->points.end());
       leg.points.push_back(t);
       return leg;
@@ -445,7 +445,7 @@ std::optional<Route> RoutePlanner::route(std::string_view lineId) {
   std::optional<Spot> current = graph(h).spotOf(b, std::nullopt);
   if (current) {
     route.runs.back().points.push_back(current->place.point);
-    route.runCm += current->stub;
+    route.runCm += current->spur;
   }
 
   while (!remaining.empty()) {
@@ -468,13 +468,13 @@ std::optional<Route> RoutePlanner::route(std::string_view lineId) {
         Leg back = legOn(graph(h), current, g, b, std::nullopt);
         const double rise = std::fabs(static_cast<double>(*storeyIndex(floors, o)) - static_cast<double>(hIndex)) * storeyStep;
         const auto boardSpot = graph(o).spotOf(b, std::nullopt);
-        const double stub = boardSpot ? boardSpot->stub : 0;
+        const double spur = boardSpot ? boardSpot->spur : 0;
         Leg on = legOn(graph(o), boardSpot, b, *p.position, p.roomId);
         std::vector<Point> upstairs = {b};
         if (boardSpot) upstairs.push_back(boardSpot->place.point);
         upstairs.insert(upstairs.end(), on.points.begin(), on.points.end());
-        c.cost = back.cost + rise + stub + on.cost;
-        c.length = back.length + rise + stub + on.length;
+        c.cost = back.cost + rise + spur + on.cost;
+        c.length = back.length + rise + spur + on.length;
         c.parts = {{h, std::move(back.points)}, {o, std::move(upstairs)}};
       }
       if (!best || c.cost < best->cost) {
@@ -494,7 +494,7 @@ std::optional<Route> RoutePlanner::route(std::string_view lineId) {
     if (!remaining.empty() && current) {
       // The cable goes back to the wall before it runs on.
       extendRuns(route.runs, h, {current->place.point});
-      route.runCm += current->stub;
+      route.runCm += current->spur;
     }
   }
   return route;

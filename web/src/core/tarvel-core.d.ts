@@ -1009,6 +1009,8 @@ export interface SpecModel {
   devices: { railId: string; title: string; rows: SpecDeviceRowModel[] }[];
   fileName: string;
   columns: SpecDeviceColumn[];
+  /** Every column of the table by device in its order: its title and, for typed marks, their longest length. */
+  columnChoices: { key: SpecDeviceColumn; title: string; maxLength?: number }[];
   /** Nothing to list: copying and exports are disabled. */
   empty: boolean;
   /** No device on a rail: the by-device tab says so. */

@@ -10,6 +10,7 @@ import { useStore } from '../canvas/store';
 import type { Core } from '../core/core';
 import { t } from '../i18n/messages';
 import { Dialog } from '../shell/Dialog';
+import { parseTyped } from '../editor/inspector/field_input';
 import { adaptedConfig, LabCancelledError, runLab } from './lab_client';
 import type { LabConfig } from './protocol';
 
@@ -61,17 +62,11 @@ function secondsOf(clock: string): number {
   return ((h || 0) * 60 + (m || 0)) * 60;
 }
 
-/** A typed decimal: comma or point, nothing else; NaN when it is not a number. */
-function parseDecimal(text: string): number {
-  const trimmed = text.trim().replace(',', '.');
-  return trimmed === '' || !/^-?\d*\.?\d*$/.test(trimmed) ? Number.NaN : Number(trimmed);
-}
-
 function outageOf(form: OutageForm): LabConfig['outage'] {
-  const off = parseDecimal(form.hoursOff);
-  const on = parseDecimal(form.hoursOn);
-  if (!form.enabled || !form.gridId || !(off > 0)) return null;
-  return { gridId: form.gridId, firstAtS: secondsOf(form.firstAt), offS: off * 3600, onS: Math.max(0, on || 0) * 3600 };
+  const off = parseTyped(form.hoursOff);
+  const on = parseTyped(form.hoursOn);
+  if (!form.enabled || !form.gridId || off === null || off <= 0) return null;
+  return { gridId: form.gridId, firstAtS: secondsOf(form.firstAt), offS: off * 3600, onS: Math.max(0, on ?? 0) * 3600 };
 }
 
 interface Progress {
@@ -320,10 +315,10 @@ function PricesForm({ prices, onApply }: { prices: Prices; onApply(prices: Price
     { key: 'exportPerKwh', label: t('simulation.lab.pricePerKwhExport') },
   ];
   const commit = (key: keyof Prices, text: string, input: HTMLInputElement) => {
-    const value = parseDecimal(text);
+    const value = parseTyped(text);
     const next: Prices = { ...prices };
     if (text.trim() === '') delete next[key];
-    else if (Number.isFinite(value)) (next as Record<string, unknown>)[key] = value;
+    else if (value !== null) (next as Record<string, unknown>)[key] = value;
     else {
       input.value = prices[key] === undefined ? '' : String(prices[key]);
       return;

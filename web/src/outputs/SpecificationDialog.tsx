@@ -22,9 +22,6 @@ interface Props {
 type Tab = 'purchase' | 'devices';
 const tabKey = 'tarvel:spec-tab';
 const columnsKey = 'tarvel:spec-columns';
-const allColumns: SpecDeviceColumn[] = ['n', 'group', 'designation', 'name', 'rating', 'tag', 'text', 'bottom', 'lines', 'cable', 'ratedA', 'phases'];
-/** Fields of the table by device typed into, each with its longest text. */
-const editable: Partial<Record<SpecDeviceColumn, number>> = { group: 8, tag: 24, text: 80, bottom: 24 };
 
 function storedColumns(): unknown {
   try {
@@ -80,8 +77,10 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
     // Clipboard failures are left silent.
     navigator.clipboard?.writeText(text).then(() => setCopied(true), () => undefined);
   };
+  const choices = new Map(model.columnChoices.map((c) => [c.key, c]));
   const toggleColumn = (key: SpecDeviceColumn) => {
-    const next = model.columns.includes(key) ? model.columns.filter((c) => c !== key) : allColumns.filter((c) => c === key || model.columns.includes(c));
+    // The core keeps the stored list in table order and reads anything odd as the defaults.
+    const next = model.columns.includes(key) ? model.columns.filter((c) => c !== key) : [...model.columns, key];
     writePreference(columnsKey, JSON.stringify(next));
     setColumnsWanted(next);
   };
@@ -120,9 +119,9 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
       ) : (
         <>
           <div className="spec-chips" role="group">
-            {allColumns.map((key) => (
+            {model.columnChoices.map(({ key, title }) => (
               <button key={key} type="button" aria-pressed={model.columns.includes(key)} className={model.columns.includes(key) ? 'active' : ''} data-testid={`spec-chip-${key}`} onClick={() => toggleColumn(key)}>
-                {t(`labels.spec.columns.${key}`)}
+                {title}
               </button>
             ))}
           </div>
@@ -133,7 +132,7 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
                 <tr>
                   {model.columns.map((c) => (
                     <th key={c} scope="col" data-column={c}>
-                      {t(`labels.spec.columns.${c}`)}
+                      {choices.get(c)?.title}
                     </th>
                   ))}
                 </tr>
@@ -143,7 +142,11 @@ export function SpecificationDialog({ core, board, onRefusal, onClose }: Props) 
                   <tr key={`${row.deviceId}-${row.n}`} className={row.edited ? 'spec-edited' : undefined}>
                     {model.columns.map((c) => (
                       <td key={c}>
-                        {editable[c] && editableProject ? <MarkField board={board} row={row} column={c} run={run} /> : String(row[c] ?? '')}
+                        {choices.get(c)?.maxLength && editableProject ? (
+                          <MarkField board={board} row={row} column={c} maxLength={choices.get(c)?.maxLength ?? 0} title={choices.get(c)?.title ?? ''} run={run} />
+                        ) : (
+                          String(row[c] ?? '')
+                        )}
                       </td>
                     ))}
                   </tr>
@@ -162,11 +165,15 @@ function MarkField({
   board,
   row,
   column,
+  maxLength,
+  title,
   run,
 }: {
   board: BoardCore;
   row: SpecDeviceRowModel;
   column: SpecDeviceColumn;
+  maxLength: number;
+  title: string;
   run(name: string, args: Record<string, unknown>): boolean;
 }) {
   const value = String(row[column] ?? '');
@@ -190,8 +197,8 @@ function MarkField({
       key={value}
       className="spec-input"
       defaultValue={value}
-      maxLength={editable[column]}
-      aria-label={t(`labels.spec.columns.${column}`)}
+      maxLength={maxLength}
+      aria-label={title}
       data-testid={`spec-${column}-${row.deviceId}`}
       onBlur={(e) => commit(e.currentTarget)}
       onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
