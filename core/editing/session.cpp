@@ -9,6 +9,7 @@
 #include "editing/comb_commands.h"
 #include "editing/context_menu.h"
 #include "editing/quick_add.h"
+#include "editing/start_state_commands.h"
 #include "plan/floor_view.h"
 
 namespace tarvel::editing {
@@ -69,6 +70,17 @@ bool Session::relabel(std::string_view documentText) {
   if (!read.ok) return false;
   store_.relabel(std::move(read.document));
   return true;
+}
+
+Json Session::keepStartStates(const Json& kept, const Json& added) {
+  Json merged = mergeStartStatesJson(kept, added);
+  // The command's own apply sets what each element can hold and passes over ids no longer there.
+  const BuiltCommand built = buildCommand("SetStartStates", {{"states", merged}}, store_.document(), context_);
+  if (built.ok()) {
+    Document next = built.command->apply(store_.document());
+    if (!(next == store_.document())) store_.relabel(std::move(next));
+  }
+  return merged;
 }
 
 Json Session::apply(std::string_view name, const Json& args) {

@@ -39,6 +39,12 @@ class Session {
   // the text is not a readable document.
   bool relabel(std::string_view documentText);
 
+  // Start positions of a view-only project, which the browser keeps instead of the document:
+  // `added` is merged into `kept` (the maps stored so far; anything unreadable counts as none) and
+  // the result is set on the document without an undo step, whatever the lock. Answers the merged
+  // maps, for the page to store back.
+  Json keepStartStates(const Json& kept, const Json& added);
+
   // Runs a command: {ok, reason?, key?, params?, changed, version, id?}. `id` is the element the
   // command created, when it creates one. Unknown names and bad arguments are refusals too.
   Json apply(std::string_view name, const Json& args);

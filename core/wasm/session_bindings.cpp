@@ -49,6 +49,11 @@ class SessionHandle {
   std::string apply(const std::string& name, const std::string& argsJson) {
     return writeJson(session_.apply(name, argsOf(argsJson)));
   }
+  // A view-only project's start positions: the stored maps with `addedJson` merged in, set on the
+  // document without an undo step; answers the merged maps (unreadable text counts as none).
+  std::string keepStartStates(const std::string& keptJson, const std::string& addedJson) {
+    return writeJson(session_.keepStartStates(jsonOptions(keptJson), jsonOptions(addedJson)));
+  }
   std::string check(const std::string& name, const std::string& argsJson) const {
     return writeJson(session_.check(name, argsOf(argsJson)));
   }
@@ -211,6 +216,7 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .constructor<>()
       .function("load", &SessionHandle::load)
       .function("relabel", &SessionHandle::relabel)
+      .function("keepStartStates", &SessionHandle::keepStartStates)
       .function("apply", &SessionHandle::apply)
       .function("check", &SessionHandle::check)
       .function("quickAdd", &SessionHandle::quickAdd)

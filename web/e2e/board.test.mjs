@@ -264,6 +264,15 @@ test('the toolbar zooms in growing steps and offers the fit once; the project sa
   assert.equal(check.status, 0, check.stdout + check.stderr);
   assert.ok(readFileSync(saved, 'utf8').endsWith('}\n'));
 
+  // A guest's first file of the browser session brings the offer of an account, once.
+  const card = page.getByTestId('file-saved-card');
+  await card.waitFor();
+  await card.getByRole('button').nth(1).click();
+  await card.waitFor({ state: 'detached' });
+  await Promise.all([page.waitForEvent('download'), page.getByTestId('save-file').click()]);
+  await page.waitForTimeout(300);
+  assert.equal(await card.count(), 0, 'offered once per browser session');
+
   // Another file opens from the top bar; a refused one leaves the open project and says why.
   await page.getByTestId('open-file').setInputFiles(fixture('version-2.tarvel.json'));
   await page.getByTestId('toast').waitFor();
@@ -271,6 +280,27 @@ test('the toolbar zooms in growing steps and offers the fit once; the project sa
   await page.locator('[data-group="device:qf1"]').waitFor();
   await page.getByTestId('open-file').setInputFiles(fixture('kettle.tarvel.json'));
   await page.waitForFunction(() => document.querySelector('.project-name')?.textContent === 'Kettle');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a top bar that runs out of room turns to icons until the window grows past that width', async () => {
+  const { page, context, problems } = await openBoard();
+  const bar = page.getByTestId('top-bar');
+  const live = page.getByTestId('mode-live');
+  const iconsOnly = () => bar.evaluate((el) => el.classList.contains('icons-only'));
+  assert.equal(await iconsOnly(), false);
+  const words = (await live.textContent()).trim();
+  assert.ok(words.length > 0);
+  await page.setViewportSize({ width: 520, height: 760 });
+  await page.waitForFunction(() => document.querySelector('[data-testid="top-bar"]').classList.contains('icons-only'));
+  assert.equal((await live.textContent()).trim(), '', 'the mode switch shows icons');
+  assert.equal(await live.getAttribute('aria-label'), words, 'and keeps its name');
+  assert.ok(await bar.evaluate((el) => el.scrollWidth <= el.clientWidth + 1), 'nothing sticks out');
+  await page.screenshot({ path: join(shots, 'top-bar-icons-light.png') });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.waitForFunction(() => !document.querySelector('[data-testid="top-bar"]').classList.contains('icons-only'));
+  assert.equal((await live.textContent()).trim(), words);
   assert.deepEqual(problems, []);
   await context.close();
 });

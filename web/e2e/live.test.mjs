@@ -178,6 +178,33 @@ test('in a narrow window Live shows the remote: a press switches the breaker off
   await context.close();
 });
 
+test('the remote nudges a first visit to cut the power, then a guest to keep the panel in an account', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome, { width: 390, height: 800, touch: true });
+  // The page's own timers run on a clock the test moves; the engine's worker keeps real time.
+  await page.clock.install();
+  await openFixture(page, env.service, 'kettle.tarvel.json');
+  await page.getByTestId('mode-live').tap();
+  const deck = page.getByTestId('live-deck');
+  await deck.getByTestId('chip-qf1').waitFor();
+  await page.clock.fastForward('00:36');
+  const outage = deck.getByTestId('deck-nudge');
+  await outage.waitFor();
+  assert.match(await outage.textContent(), /Switch the power off/);
+  await outage.getByRole('button', { name: 'Close' }).tap();
+  await outage.waitFor({ state: 'detached' });
+  await page.clock.fastForward('00:13');
+  const save = deck.getByTestId('deck-nudge-save');
+  await save.waitFor();
+  assert.match(await save.textContent(), /Keep this panel/);
+  const id = decodeURIComponent(new URL(page.url()).pathname.split('/').pop());
+  await save.getByRole('button', { name: 'Save to account' }).tap();
+  await page.waitForURL((url) => url.pathname === '/register');
+  assert.equal(new URL(page.url()).searchParams.get('next'), `/app/${encodeURIComponent(id)}`);
+  assert.equal(await page.evaluate(() => localStorage.getItem('tarvel:guest-signing-in')), id, 'the project is remembered for the account');
+  assert.deepEqual(problems.filter((p) => !/status of 401/.test(p)), []);
+  await context.close();
+});
+
 test('the scenario timeline: a scenario is chosen, its mark seeks to the event, and the breaker is off there', async () => {
   const { page, context, problems } = await newBoardPage(env.chrome);
   await openFixture(page, env.service, 'kettle.tarvel.json');

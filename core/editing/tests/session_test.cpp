@@ -147,6 +147,30 @@ TEST(Session, LockedRefusesEverythingWithTheViewOnlyMessage) {
   EXPECT_EQ(s.state()["locked"], true);
 }
 
+TEST(Session, AViewOnlyProjectKeepsStartPositionsWithoutAnUndoStep) {
+  Session s = session();
+  ASSERT_EQ(s.apply("PlaceDevice", args(R"({"slug": "breaker.c16.1p"})"))["ok"], true);
+  s.setLocked(true);
+  const auto version = s.state()["version"].get<int>();
+  // What the browser kept before (a device removed since, a state no map knows) and what was
+  // switched now are merged; only what the document can hold is set on it.
+  const std::string placed = s.documentJson()["panel"]["rails"][0]["devices"][0].value("state", "on");
+  const std::string other = placed == "on" ? "off" : "on";
+  const Json merged = s.keepStartStates(args(R"({"devices": {"qf9": "off", "qf1": "tripped"}, "lights": {"x": 1}})"),
+                                        Json{{"devices", {{"qf1", other}}}, {"switches", {{"sw1", "off"}}}});
+  EXPECT_EQ(merged["devices"].size(), 2u) << writeJson(merged);
+  EXPECT_EQ(merged["devices"]["qf1"], other);
+  EXPECT_EQ(merged["devices"]["qf9"], "off") << "kept for a device the document no longer has";
+  EXPECT_EQ(merged["switches"], args(R"({"sw1": "off"})"));
+  EXPECT_EQ(merged["appliances"], Json::object());
+  EXPECT_EQ(s.documentJson()["panel"]["rails"][0]["devices"][0].value("state", "on"), other);
+  EXPECT_GT(s.state()["version"].get<int>(), version) << "the board redraws";
+  EXPECT_EQ(s.state()["undoLabel"], "Place “MCB 1P C16”") << "no undo step of its own";
+  EXPECT_EQ(s.state()["locked"], true);
+  // Stored maps that are not maps at all count as none.
+  EXPECT_EQ(s.keepStartStates(Json("text"), Json::object()), args(R"({"devices": {}, "appliances": {}, "switches": {}})"));
+}
+
 TEST(Session, LoadKeepsTheCurrentProjectWhenTheTextIsRefused) {
   Session s = session();
   ASSERT_EQ(s.apply("AddRail", Json::object())["ok"], true);

@@ -166,6 +166,12 @@ export interface Session {
   load(documentText: string, lang: string): string;
   /** Replaces the document (JSON) without an undo step (default names relabelled); false when unreadable. */
   relabel(documentJson: string): boolean;
+  /**
+   * A view-only project's start positions, kept in the browser: `addedJson` merged into the stored
+   * maps `keptJson` ({devices, appliances, switches}; unreadable counts as none) and set on the
+   * document without an undo step, whatever the lock. Answers the merged maps to store back.
+   */
+  keepStartStates(keptJson: string, addedJson: string): string;
   /** Runs a command, e.g. apply("PlaceDevice", '{"slug": "breaker.c16.1p", "railId": "r1", "position": 0}'): SessionApplyJson. */
   apply(command: string, argsJson: string): string;
   /** The same as a dry run against the current document (grey out actions): SessionCheckJson. */

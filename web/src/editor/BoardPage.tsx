@@ -42,6 +42,9 @@ import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { SaveBadges, useProjectAutosave } from './project_saving';
 import { Simulation, speeds } from './simulation';
+import { FileSavedCard, offerAccountAfterFileSave } from './FileSavedCard';
+import { keepStartPositions } from './start_positions';
+import { useIconsOnly } from './top_bar_fit';
 
 /** The letter a physical key stands for on a Latin layout ("KeyW" → "w"), for layouts that type another letter. */
 function physicalLetter(code: string): string {
@@ -131,6 +134,7 @@ export function BoardPage(props: Props) {
   useEffect(() => {
     const session = new core.module.Session();
     session.load(documentText, lang);
+    keepStartPositions(session);
     const b = new BoardCore(core.module, session);
     // Read by the end-to-end tests: panning and zooming must not call the core.
     window.tarvelCoreCalls = () => b.calls;
@@ -258,6 +262,10 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     setLiveModel(model);
     const session = ++liveSession.current;
     const stopStates = client.onStartState((s) => {
+      if (keepStartPositions(board.session, { [s.map]: { [s.id]: s.value } })) {
+        showNote(t('app.topBar.saveStatesLocal'));
+        return;
+      }
       const key = `live-start:${session}`;
       board.session.beginEdit(key);
       const r = board.apply({ name: 'SetStartStates', args: { states: { [s.map]: { [s.id]: s.value } } } });
@@ -279,6 +287,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       if (current && kept.length < probesStore.get().length) probesStore.set(kept.map((c) => ({ id: c.target, kind: c.kind })));
     });
     client.setLooks(true, wireStyle, currentLocale());
+    keepStartPositions(board.session);
     simulation.start(client, JSON.parse(board.session.document()), { solar: model.solar.length > 0 });
     return () => {
       stopLooks();
@@ -390,6 +399,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   // The right-click menu of the element under the pointer (or of empty space), from the core.
   const [menu, setMenu] = useState<{ menu: MenuJson; x: number; y: number; item?: { id: string; kind: string } } | null>(null);
   const stage = useRef<HTMLDivElement>(null);
+  const topBar = useRef<HTMLElement>(null);
+  const iconsOnly = useIconsOnly(topBar);
   useEffect(() => {
     const el = stage.current;
     if (!el) return;
@@ -531,26 +542,33 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     });
   }, []);
   // The project as its file, named after the project; a failure of the host's save is shown.
+  const [fileSavedOpen, setFileSavedOpen] = useState(false);
+  const closeFileSaved = useCallback(() => setFileSavedOpen(false), []);
   const saveProjectFile = useCallback(() => {
     const text = board.session.documentText();
     const fileName = core.module.documentFileName((JSON.parse(board.session.state()) as SessionStateJson).name);
-    saveFile(fileName, text, 'application/json').catch((error: unknown) => showRefusal(error instanceof Error ? error.message : String(error)));
+    saveFile(fileName, text, 'application/json').then(
+      (saved) => {
+        if (saved && offerAccountAfterFileSave()) setFileSavedOpen(true);
+      },
+      (error: unknown) => showRefusal(error instanceof Error ? error.message : String(error)),
+    );
   }, [board, core, showRefusal]);
 
   return (
     <div className={`board-page theme-${theme}`} style={style} data-testid="board-page" lang={lang}>
-      <header className="top-bar">
+      <header className={`top-bar${iconsOnly ? ' icons-only' : ''}`} ref={topBar} data-testid="top-bar">
         <button type="button" className="link" onClick={onClose} title={t('app.topBar.openFile')}>
           ←
         </button>
         <ProjectName name={name} editable={mode === 'edit'} onRename={(next) => run('RenameProject', { name: next })} />
         <SaveBadges />
         <div className="segmented" role="group">
-          <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={leaveLive}>
-            {t('app.topBar.edit')}
+          <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={leaveLive} title={iconsOnly ? t('app.topBar.edit') : undefined} aria-label={t('app.topBar.edit')}>
+            {iconsOnly ? <BarIcon path="M4 20h4L19 9l-4-4L4 16v4zM14 6l4 4" /> : t('app.topBar.edit')}
           </button>
-          <button type="button" aria-pressed={mode === 'live'} data-testid="mode-live" onClick={() => setMode('live')}>
-            {t('app.topBar.live')}
+          <button type="button" aria-pressed={mode === 'live'} data-testid="mode-live" onClick={() => setMode('live')} title={iconsOnly ? t('app.topBar.live') : undefined} aria-label={t('app.topBar.live')}>
+            {iconsOnly ? <BarIcon path="M13 2 4 14h7l-1 8 9-12h-7l1-8z" /> : t('app.topBar.live')}
           </button>
         </div>
         <button
@@ -621,7 +639,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             ⤓
           </button>
         )}
-        {mode === 'edit' && <LanguagePicker short={compact} />}
+        {mode === 'edit' && <LanguagePicker short={compact || iconsOnly} />}
+        {fileSavedOpen && <FileSavedCard onClose={closeFileSaved} />}
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
@@ -926,12 +945,18 @@ function CheckIndicator({ check, onCalculations }: { check: DesignCheckJson; onC
 }
 
 /** A tool of the top bar (lab, parts list, diagram): a line icon, its name as the tooltip. */
+function BarIcon({ path }: { path: string }) {
+  return (
+    <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <path d={path} />
+    </svg>
+  );
+}
+
 function ToolButton({ testId, title, path, onClick }: { testId: string; title: string; path: string; onClick(): void }) {
   return (
     <button type="button" data-testid={testId} title={title} aria-label={title} onClick={onClick}>
-      <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-        <path d={path} />
-      </svg>
+      <BarIcon path={path} />
     </button>
   );
 }

@@ -15,12 +15,12 @@ export function base64Of(bytes: Uint8Array): string {
  * Offers `contents` to be saved as `name`. In the desktop host the host writes it where the person
  * chooses (an error there reaches the caller); elsewhere the browser downloads it.
  */
-export async function saveFile(name: string, contents: string | Uint8Array, type = 'application/octet-stream'): Promise<void> {
+export async function saveFile(name: string, contents: string | Uint8Array, type = 'application/octet-stream'): Promise<boolean> {
   const bytes = typeof contents === 'string' ? new TextEncoder().encode(contents) : contents;
   const host = globalThis.tarvelHost;
   if (host) {
-    await host.invoke<boolean>('save_file', { name, data: base64Of(bytes) });
-    return;
+    // The host's answer is false when the person cancelled its save dialog.
+    return (await host.invoke<boolean>('save_file', { name, data: base64Of(bytes) })) !== false;
   }
   const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type }));
   const link = document.createElement('a');
@@ -31,4 +31,5 @@ export async function saveFile(name: string, contents: string | Uint8Array, type
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
+  return true;
 }

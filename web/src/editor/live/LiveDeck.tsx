@@ -2,7 +2,7 @@
 // circuit faults, as the core words them from each snapshot. A press does what a click on the
 // board does, or sends the chip's engine command. The latest warning or error of the journal
 // since the remote opened shows above the chips and opens the journal sheet; a first visit is
-// nudged to cut the power.
+// nudged to cut the power, and then a guest to keep the panel in an account.
 import { useEffect, useRef, useState } from 'react';
 import type { DeckJson } from 'tarvel-core';
 
@@ -10,6 +10,7 @@ import { setMode } from '../../canvas/canvas_state';
 import { readPreference, useStore, writePreference } from '../../canvas/store';
 import type { LiveClick } from '../../engine/protocol';
 import { t } from '../../i18n/messages';
+import { accountOffered, saveToAccount } from '../account_offer';
 import type { JournalEntry, Simulation } from '../simulation';
 import { EventLog } from './LivePanel';
 
@@ -25,6 +26,9 @@ interface Props {
 /** After this long with the remote open, a first visit is nudged to cut the power. */
 export const outageNudgeMs = 35_000;
 const outageNudgeKey = 'tarvel:deck-nudge:outage';
+/** How long after the power-cut nudge a guest is offered to keep the panel. */
+export const saveNudgeMs = 12_000;
+const saveNudgeKey = 'tarvel:deck-nudge:save';
 
 export function LiveDeck({ simulation, onClick, gridId, onHeight }: Props) {
   const { readings, log } = useStore(simulation.store);
@@ -50,17 +54,35 @@ export function LiveDeck({ simulation, onClick, gridId, onHeight }: Props) {
     };
   }, [collapsed, onHeight]);
 
-  // Once per browser: a while after opening, with the grid on, the remote suggests a power cut.
-  const [nudge, setNudge] = useState(false);
+  // Once per browser: a while after opening, with the grid on, the remote suggests a power cut;
+  // a while after that one is done or skipped, a guest is offered to keep the panel in an account.
+  const [nudge, setNudge] = useState<'outage' | 'save' | null>(null);
+  const [outageOver, setOutageOver] = useState(false);
   useEffect(() => {
-    if (!gridId || readPreference(outageNudgeKey)) return;
     const timer = setTimeout(() => {
-      if (simulation.store.get().readings?.available[gridId] === false) return;
+      const skipped = !gridId || readPreference(outageNudgeKey) || simulation.store.get().readings?.available[gridId] === false;
+      if (skipped) {
+        setOutageOver(true);
+        return;
+      }
       writePreference(outageNudgeKey, 'shown');
-      setNudge(true);
+      setNudge('outage');
     }, outageNudgeMs);
     return () => clearTimeout(timer);
   }, [gridId, simulation]);
+  useEffect(() => {
+    if (!outageOver) return;
+    const timer = setTimeout(() => {
+      if (!accountOffered() || readPreference(saveNudgeKey)) return;
+      writePreference(saveNudgeKey, 'shown');
+      setNudge('save');
+    }, saveNudgeMs);
+    return () => clearTimeout(timer);
+  }, [outageOver]);
+  const endNudge = () => {
+    if (nudge === 'outage') setOutageOver(true);
+    setNudge(null);
+  };
 
   const journal = journalOpen && (
     <>
@@ -103,19 +125,30 @@ export function LiveDeck({ simulation, onClick, gridId, onHeight }: Props) {
           ▾
         </button>
       </header>
-      {nudge && gridId && (
+      {nudge === 'outage' && gridId && (
         <p className="deck-nudge" data-testid="deck-nudge">
           {t('play.deck.nudge.outage')}
           <button
             type="button"
             onClick={() => {
               simulation.dispatch({ type: 'source.availability', target: gridId, value: false });
-              setNudge(false);
+              endNudge();
             }}
           >
             {t('play.deck.cutGrid')}
           </button>
-          <button type="button" className="deck-nudge-close" aria-label={t('app.toast.close')} onClick={() => setNudge(false)}>
+          <button type="button" className="deck-nudge-close" aria-label={t('app.toast.close')} onClick={endNudge}>
+            ×
+          </button>
+        </p>
+      )}
+      {nudge === 'save' && (
+        <p className="deck-nudge" data-testid="deck-nudge-save">
+          {t('play.deck.nudge.save')}
+          <button type="button" onClick={saveToAccount}>
+            {t('account.menu.saveToAccount')}
+          </button>
+          <button type="button" className="deck-nudge-close" aria-label={t('app.toast.close')} onClick={endNudge}>
             ×
           </button>
         </p>
