@@ -212,6 +212,12 @@ test('the scenario timeline: a scenario is chosen, its mark seeks to the event, 
   await page.getByTestId('timeline-toggle').click();
   const timeline = page.getByTestId('timeline');
   await timeline.waitFor();
+  // The view fits again above the timeline: the kitchen circuit at the bottom is not under it.
+  await page.waitForFunction(() => {
+    const top = document.querySelector('[data-testid="timeline"]').getBoundingClientRect().top;
+    const line = document.querySelector('[data-group="line:l1"]')?.getBoundingClientRect();
+    return line && line.bottom <= top + 1;
+  });
   await timeline.getByTestId('timeline-scenario').selectOption({ label: 'Breaker off' });
   const mark = timeline.getByTestId('timeline-mark');
   await mark.waitFor();

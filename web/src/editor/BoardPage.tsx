@@ -85,6 +85,8 @@ const timelineKey = 'tarvel:timeline';
 /** Menu entries the page cannot run yet (the inspector, own blocks, the colour picker) are left out. */
 /** The canvas toolbar's height and margin where it sits at the top of the stage. */
 const compactToolbarHeight = 60;
+/** The scenario timeline floats this far above the stage's bottom (over the canvas toolbar), plus a gap. */
+const timelineBottom = 64 + 8;
 
 const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour']);
 
@@ -184,19 +186,23 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   // The remote of a narrow window in Live covers the bottom of the canvas: fitting leaves it room.
   const [deckHeight, setDeckHeight] = useState(0);
   const deckShown = compact && mode === 'live' ? deckHeight : 0;
+  // So does the scenario timeline, which floats above the canvas toolbar.
+  const [timelineHeight, setTimelineHeight] = useState(0);
+  const timelineShown = mode === 'live' && timelineHeight > 0 ? timelineHeight + timelineBottom : 0;
   const insets = useMemo(
     () =>
       compact
         ? // With the remote, the canvas toolbar sits at the top of the stage.
-          { left: 0, right: 0, top: deckShown > 0 ? compactToolbarHeight : 0, bottom: deckShown }
-        : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: sideFolded ? foldedStrip : livePanelWidth + 12 },
-    [compact, paletteFolded, paletteWidth, liveSide, deckShown, sideFolded],
+          { left: 0, right: 0, top: deckShown > 0 ? compactToolbarHeight : 0, bottom: Math.max(deckShown, timelineShown) }
+        : { left: (paletteFolded ? foldedStrip : paletteWidth) + 12, right: sideFolded ? foldedStrip : livePanelWidth + 12, bottom: timelineShown },
+    [compact, paletteFolded, paletteWidth, liveSide, deckShown, sideFolded, timelineShown],
   );
-  // The view fits again when the remote appears.
+  // The view fits again when the remote or the timeline appears.
   const deckAppeared = deckShown > 0;
+  const timelineAppeared = timelineShown > 0;
   useEffect(() => {
-    if (deckAppeared) requestFit();
-  }, [deckAppeared]);
+    if (deckAppeared || timelineAppeared) requestFit();
+  }, [deckAppeared, timelineAppeared]);
   const engine = useRef<EngineConnection | null>(null);
   // The project's name follows the document (a rename, its undo) through the session's state.
   const name = state?.name ?? '';
@@ -675,7 +681,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         )}
         {mode === 'live' && <Probes simulation={simulation} />}
         {mode === 'live' && timelineOpen && (
-          <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} onRefusal={showRefusal} />
+          <ScenarioTimeline core={core} board={board} simulation={simulation} onHide={() => toggleTimeline(false)} onRefusal={showRefusal} onHeight={setTimelineHeight} />
         )}
         {mode === 'live' && compact && <LiveDeck simulation={simulation} gridId={liveModel?.grids[0]?.id} onHeight={setDeckHeight} onClick={(click) => engine.current?.click(click)} />}
         {!compact && sideFolded && (

@@ -24,9 +24,22 @@ interface Props {
   onHide(): void;
   /** A refused command's reason, for the editor's toast. */
   onRefusal(reason: string): void;
+  /** How much of the canvas's bottom the timeline covers (0 once gone). */
+  onHeight?(height: number): void;
 }
 
-export function ScenarioTimeline({ core, board, simulation, onHide, onRefusal }: Props) {
+export function ScenarioTimeline({ core, board, simulation, onHide, onRefusal, onHeight }: Props) {
+  const box = useRef<HTMLElement>(null);
+  useEffect(() => {
+    const element = box.current;
+    if (!element || !onHeight) return;
+    const observer = new ResizeObserver(() => onHeight(element.getBoundingClientRect().height));
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      onHeight(0);
+    };
+  }, [onHeight]);
   const { readings, scenarioId, recording } = useStore(simulation.store);
   const version = useStore(board.sceneStore);
   const scenarios = useMemo(
@@ -84,7 +97,7 @@ export function ScenarioTimeline({ core, board, simulation, onHide, onRefusal }:
   };
 
   return (
-    <section className="timeline" data-testid="timeline" aria-label={t('app.topBar.timeline')}>
+    <section ref={box} className="timeline" data-testid="timeline" aria-label={t('app.topBar.timeline')}>
       <div className="timeline-row">
         <select
           value={scenarioId ?? ''}
