@@ -33,7 +33,7 @@ interface Shown {
   chunk: Chunk;
 }
 
-interface LayerState {
+export interface LayerState {
   shown: Map<string, Shown>;
   chunks: Chunk[];
   transform: string;
@@ -121,7 +121,7 @@ function redraw(host: Element, name: string, state: LayerState, groups: SceneGro
  * new ones join the chunk of the group before them (a new chunk when that one is full). Should the
  * order ever ask a group to move back into an earlier chunk, the layer is drawn afresh.
  */
-function sync(host: Element, name: string, state: LayerState, groups: SceneGroupJson[], marks: GroupMarks): void {
+export function syncLayer(host: Element, name: string, state: LayerState, groups: SceneGroupJson[], marks: GroupMarks): void {
   if (state.shown.size === 0) {
     redraw(host, name, state, groups, marks);
     return;
@@ -197,7 +197,7 @@ export const LayerView = memo(function LayerView({ name, groups, marks, transfor
   const ref = useRef<HTMLDivElement>(null);
   const state = useRef<LayerState>({ shown: new Map(), chunks: [], transform });
   useLayoutEffect(() => {
-    if (ref.current) sync(ref.current, name, state.current, groups, marks);
+    if (ref.current) syncLayer(ref.current, name, state.current, groups, marks);
   }, [name, groups, marks]);
   // Pan and zoom only move the chunks' view groups.
   useLayoutEffect(() => {
