@@ -37,8 +37,6 @@ const layerNames = [
   'frames', 'rails', 'stickers', 'sources', 'wire-hits', 'devices',
   'combs', 'lines', 'bars', 'wires', 'terminal-hits', 'photos',
 ];
-/** The wires and the layers above them are drawn on a second, composited drawing. */
-const firstTopLayer = layerNames.indexOf('wires');
 
 /** Which selection kind a group of the drawing stands for, and the element id. */
 export function elementOf(groupId: string): SelectionItem | null {
@@ -164,23 +162,47 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
     };
   }, [board, mode, wireDrag, armed, selected, sceneVersion]);
 
-  // Fit on mount, on every fit request, and when a new drawing arrives with nothing shown yet.
-  const fit = useCallback(() => {
+  // The host's place on screen, measured once and kept until it resizes or the page scrolls: read
+  // after the drawing changed, it would make the browser lay out the whole board at once, and again
+  // when the frame is drawn. The background measures it first, before the layers fill on mount.
+  const hostRect = useRef<DOMRect | null>(null);
+  const measureHost = useCallback((el: Element | null) => {
+    if (!hostRect.current && el) hostRect.current = el.getBoundingClientRect();
+    return hostRect.current;
+  }, []);
+  useEffect(() => {
     const el = host.current;
     if (!el) return;
-    const r = el.getBoundingClientRect();
+    const forget = () => {
+      hostRect.current = null;
+    };
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(forget) : null;
+    observer?.observe(el);
+    window.addEventListener('resize', forget);
+    window.addEventListener('scroll', forget, true);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener('resize', forget);
+      window.removeEventListener('scroll', forget, true);
+    };
+  }, []);
+
+  // Fit on mount, on every fit request, and when a new drawing arrives with nothing shown yet.
+  const fit = useCallback(() => {
+    const r = measureHost(host.current);
+    if (!r) return;
     const top = insets?.top ?? 0;
     const v = board.fit(
       { width: model.width, height: model.height },
       { width: r.width, height: Math.max(1, r.height - top - (insets?.bottom ?? 0)), leftInset: insets?.left ?? 0, rightInset: insets?.right ?? 0 },
     );
     viewportStore.set({ ...v, y: v.y + top });
-  }, [board, model, insets]);
+  }, [board, model, insets, measureHost]);
   useLayoutEffect(fit, [fitRequest, fit]);
 
   // Screen point → drawing units.
   const toDrawing = useCallback((clientX: number, clientY: number) => {
-    const r = host.current?.getBoundingClientRect();
+    const r = measureHost(host.current);
     const v = viewportStore.get();
     return { x: (clientX - (r?.left ?? 0) - v.x) / v.zoom, y: (clientY - (r?.top ?? 0) - v.y) / v.zoom };
   }, []);
@@ -194,7 +216,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
       e.preventDefault();
       if (e.ctrlKey || e.metaKey) {
         const d = Math.max(-60, Math.min(60, e.deltaY));
-        const r = el.getBoundingClientRect();
+        const r = measureHost(el) ?? el.getBoundingClientRect();
         viewport.zoomAt(Math.exp(-d * 0.004), e.clientX - r.left, e.clientY - r.top);
       } else {
         viewport.panBy(-e.deltaX, -e.deltaY);
@@ -202,7 +224,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
     };
     el.addEventListener('wheel', onWheel, { passive: false });
     return () => el.removeEventListener('wheel', onWheel);
-  }, []);
+  }, [measureHost]);
 
   // Space held pans (not while typing); Escape ends any gesture first.
   useEffect(() => {
@@ -401,7 +423,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
       if (!a || !b) return;
       const d = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
       const m = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-      const r = host.current?.getBoundingClientRect();
+      const r = measureHost(host.current);
       viewport.panBy(m.x - mid.x, m.y - mid.y);
       viewport.zoomAt(d / dist, m.x - (r?.left ?? 0), m.y - (r?.top ?? 0));
       dist = d;
@@ -508,7 +530,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
 
   const viewTransform = `translate(${view.x} ${view.y}) scale(${view.zoom})`;
   const renderLayer = (groups: SceneGroupJson[], i: number) => (
-    <LayerView key={layerNames[i]} name={layerNames[i]} groups={groups} marks={marks} />
+    <LayerView key={layerNames[i]} name={layerNames[i]} groups={groups} marks={marks} transform={viewTransform} />
   );
 
   return (
@@ -553,7 +575,7 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
         );
       }}
     >
-      <svg ref={svg} className="board" width="100%" height="100%">
+      <Background svg={svg} measure={measureHost}>
         <defs>
           <pattern
             id="tv-dots"
@@ -567,15 +589,13 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
           </pattern>
         </defs>
         <rect className="board-bg" width="100%" height="100%" fill="url(#tv-dots)" />
-        <g className="board-view" transform={viewTransform}>
-          {layers.slice(0, firstTopLayer).map((groups, i) => renderLayer(groups, i))}
-        </g>
-      </svg>
-      {/* The wires and what lies over them on a layer of their own: their flowing current repaints
-          only this layer, not every faceplate of the board below. */}
+        <g className="board-view" transform={viewTransform} />
+      </Background>
+      {/* Each layer draws into <svg> elements of its own over the background (see LayerView); the
+          wires' layer is composited on its own, so their flowing current repaints only it. */}
+      {layers.map((groups, i) => renderLayer(groups, i))}
       <svg className="board board-top" width="100%" height="100%">
         <g className="board-view" transform={viewTransform}>
-          {layers.slice(firstTopLayer).map((groups, i) => renderLayer(groups, i + firstTopLayer))}
           {handles && (
             <g className="layer layer-handles">
               {handles.bends.map((p, i) => (
@@ -644,5 +664,28 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
         </div>
       )}
     </div>
+  );
+}
+
+/**
+ * The dot grid under the drawing. Its layout effect runs before those of the layers after it, so
+ * on mount it measures the host while the board is still empty.
+ */
+function Background({
+  svg,
+  measure,
+  children,
+}: {
+  svg: React.RefObject<SVGSVGElement | null>;
+  measure(el: Element | null): DOMRect | null;
+  children: React.ReactNode;
+}) {
+  useLayoutEffect(() => {
+    measure(svg.current?.parentElement ?? null);
+  });
+  return (
+    <svg ref={svg} className="board" width="100%" height="100%">
+      {children}
+    </svg>
   );
 }
