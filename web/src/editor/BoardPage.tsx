@@ -40,6 +40,7 @@ import { LivePanel } from './live/LivePanel';
 import { ProbePanel } from './live/ProbePanel';
 import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
+import { LibraryDialogs, openSaveBlock } from './palette/LibraryDialogs';
 import { SaveBadges, useProjectAutosave } from './project_saving';
 import { Simulation, speeds } from './simulation';
 
@@ -83,7 +84,7 @@ const timelineKey = 'tarvel:timeline';
 /** The canvas toolbar's height and margin where it sits at the top of the stage. */
 const compactToolbarHeight = 60;
 
-const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour']);
+const unsupportedViews = new Set(['properties', 'pickColour']);
 
 function withoutViews(items: MenuItemJson[], views: Set<string>): MenuItemJson[] {
   const kept: MenuItemJson[] = [];
@@ -362,6 +363,9 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         case 'fit':
           requestFit();
           break;
+        case 'saveBlock':
+          openSaveBlock(board, showRefusal);
+          break;
         case 'toggleLeft':
           foldPalette(!paletteFolded);
           break;
@@ -384,7 +388,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           break;
       }
     },
-    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded, foldSide, sideFolded, simulation],
+    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded, foldSide, sideFolded, simulation, board, showRefusal],
   );
 
   // The right-click menu of the element under the pointer (or of empty space), from the core.
@@ -686,6 +690,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       </div>
       {menu && <ContextMenu menu={menu.menu} x={menu.x} y={menu.y} onClose={closeMenu} onRun={(action) => editAction(action, menu.item)} />}
       {calculations && <CalculationsDialog calculations={calculations} onClose={closeCalculations} />}
+      <LibraryDialogs core={core} board={board} onRefusal={showRefusal} />
       {leaving && (
         <Dialog title={t('simulation.timeline.stop')} onClose={dropRecording} testId="leave-recording">
           <ScenarioName
