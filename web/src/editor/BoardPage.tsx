@@ -42,6 +42,7 @@ import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { LibraryDialogs, openSaveBlock } from './palette/LibraryDialogs';
 import { SaveBadges, useProjectAutosave } from './project_saving';
+import { SubmitTemplateButton } from './SubmitTemplateDialog';
 import { Simulation, speeds } from './simulation';
 
 /** The letter a physical key stands for on a Latin layout ("KeyW" → "w"), for layouts that type another letter. */
@@ -604,6 +605,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           onClick={() => setSingleLineOpen(true)}
         />
         <span className="spacer" />
+        {mode === 'edit' && <SubmitTemplateButton className="top-button top-button-text" />}
         {mode === 'edit' && (
           <label className="top-button" title={t('app.topBar.openFile')} aria-label={t('app.topBar.openFile')}>
             ⤒
