@@ -19,6 +19,7 @@
 #include "editing/clipboard.h"
 #include "editing/comb_commands.h"
 #include "editing/context_menu.h"
+#include "editing/device_commands.h"
 #include "editing/editable_parameters.h"
 #include "outputs/label_cells.h"
 
@@ -34,6 +35,7 @@ struct InspectorInputs {
   const CommandContext& ctx;
   const Catalog& catalog;
   const i18n::Messages& messages;
+  std::string blank = {};  // the blanking plate picked in the palette, if any
 
   std::string t(std::string_view key, const Json& params = Json::object()) const { return messages.t(key, params); }
   std::string plural(std::string_view key, double n) const { return messages.t(key, n); }
@@ -693,6 +695,19 @@ Json inspRailModel(const InspectorInputs& in, const Rail& r) {
                               inspAction(in, "UpdateRail", Json{{"railId", r.id}, {"patch", {{"schemeGap", 0}}}})));
   }
   rows.push_back(inspText(in.t("app.inspector.rail.devices", {{"n", r.devices.size()}, {"last", lastEnd}}), r.devices.size()));
+  // Filling the free modules with the plate picked in the palette, when there are any.
+  if (!in.blank.empty() && in.ctx.findItem) {
+    if (const auto item = in.ctx.findItem(in.blank)) {
+      const auto spec = editing::railDeviceSpec(*item);
+      if (spec && spec->kind == "blank") {
+        const std::size_t plates = editing::blankPositions(r, moduleWidth(*spec)).size();
+        if (plates > 0) {
+          rows.push_back(inspButton("fill", in.t("app.inspector.rail.fill", {{"n", plates}}),
+                                    inspAction(in, "FillBlanks", Json{{"slug", in.blank}, {"railId", r.id}})));
+        }
+      }
+    }
+  }
   if (!r.devices.empty()) {
     rows.push_back(inspButton("clear", in.t("app.inspector.rail.clear"), inspAction(in, "ClearRail", Json{{"railId", r.id}}), true));
   }
@@ -900,7 +915,10 @@ Json inspElementModel(const InspectorInputs& in, const SelectionItem& item, cons
 
 Json inspectorModel(const Document& document, const editing::CommandContext& context, const Catalog& catalog,
                     const Json& selection, const Json& diagnostics, const i18n::Messages& messages) {
-  const InspectorInputs in{document, context, catalog, messages};
+  InspectorInputs in{document, context, catalog, messages};
+  if (diagnostics.is_object() && diagnostics.contains("blank") && diagnostics["blank"].is_string()) {
+    in.blank = diagnostics["blank"].get<std::string>();
+  }
   const auto items = inspSelection(selection);
   if (items.empty()) return inspEmptyModel(in);
   if (items.size() > 1) return inspGroupModel(in, items);

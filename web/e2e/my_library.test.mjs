@@ -1,5 +1,5 @@
 // A visitor who is not signed in keeps own appliances and blocks in the browser: makes an own
-// appliance (it is plugged into the circuit at once), wires two devices, saves them as a block
+// appliance (it is plugged into the circuit at once), adds and wires two breakers, saves them as a block
 // from the inspector, drops the block onto rail 2 and takes it back with Ctrl+Z. Screenshots of
 // the dialogs and of the palette with the own items, light and dark.
 import assert from 'node:assert/strict';
@@ -61,11 +61,20 @@ test('an own appliance is plugged in; two wired devices saved as a block drop on
   // Plugged into the circuit's socket as a double click would.
   await page.waitForFunction(() => /Garden pump/.test(document.querySelector('[data-group="line:l1"]')?.textContent ?? ''));
 
-  // A wire from the RCD to the breaker, then both selected and saved as a block.
+  // Two breakers from the palette (double clicks: the first free modules of rail 1), a wire
+  // between them, then both selected and saved as a block.
+  const deviceIds = () => page.$$eval('[data-group^="device:"]', (els) => els.map((e) => e.getAttribute('data-group').slice(7)));
+  const before = await deviceIds();
+  const breaker = page.locator('[data-testid="palette-group-popular"] [data-slug="breaker.c16.1p"]');
+  await breaker.dblclick();
+  await waitCount(page, '[data-group^="device:"]', before.length + 1);
+  await breaker.dblclick();
+  await waitCount(page, '[data-group^="device:"]', before.length + 2);
+  const [a, b] = (await deviceIds()).filter((id) => !before.includes(id));
   const wires = '.layer-wires [data-group^="wire:"]';
   const wiresBefore = await count(page, wires);
-  const from = await centre(page.locator('.layer-terminal-hits [data-ref="rcd1:L.out"]'));
-  const to = await centre(page.locator('.layer-terminal-hits [data-ref="qf1:L.in"]'));
+  const from = await centre(page.locator(`.layer-terminal-hits [data-ref="${a}:L.out"]`));
+  const to = await centre(page.locator(`.layer-terminal-hits [data-ref="${b}:L.in"]`));
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move((from.x + to.x) / 2, from.y + 40, { steps: 5 });
@@ -73,13 +82,13 @@ test('an own appliance is plugged in; two wired devices saved as a block drop on
   await page.mouse.up();
   await waitCount(page, wires, wiresBefore + 1);
 
-  await page.locator('[data-group="device:rcd1"]').click();
-  await page.locator('[data-group="device:qf1"]').click({ modifiers: ['Shift'] });
+  await page.locator(`[data-group="device:${a}"]`).click();
+  await page.locator(`[data-group="device:${b}"]`).click({ modifiers: ['Shift'] });
   await page.waitForFunction(() => document.querySelector('[data-testid="inspector"]')?.dataset.kind === 'several');
   await page.getByTestId('inspector-saveBlock').click();
   const blockDialog = page.getByTestId('block-dialog');
   await blockDialog.waitFor();
-  assert.match(await page.getByTestId('block-summary').textContent(), /^2\sdevices · 3\smodules · 1\swire$/);
+  assert.match(await page.getByTestId('block-summary').textContent(), /^2\sdevices · 2\smodules · 1\swire$/);
   assert.equal(await blockDialog.locator('.library-block-thumb svg').count(), 1, 'the block is drawn');
   await page.getByTestId('block-name').click();
   await page.keyboard.type('Feed pair');
@@ -129,6 +138,7 @@ test('an own appliance is plugged in; two wired devices saved as a block drop on
   await page.getByTestId('library-remove').waitFor();
   await page.getByTestId('library-remove-confirm').click();
   await block.waitFor({ state: 'detached' });
-  assert.deepEqual(problems, []);
+  // The reloaded page asks the service who is signed in: its 401 is the answer, not a fault.
+  assert.deepEqual(problems.filter((p) => !/status of 401/.test(p)), []);
   await context.close();
 });

@@ -253,5 +253,28 @@ TEST(InspectorModel, RampShowsPeakAndItsMinutesAndTheIconPickerSetsTheIcon) {
   EXPECT_TRUE(rows.count("iconReset"));
 }
 
+TEST(InspectorModel, ARailOffersToFillItsFreeModulesWithThePickedBlank) {
+  Session s(editing::testing::englishMessages());
+  ASSERT_EQ(s.apply("UpdateRail", inspJson(R"({"railId": "r1", "patch": {"modules": 6}})"))["ok"], true);
+  ASSERT_EQ(s.apply("PlaceDevice", inspJson(R"({"slug": "breaker.c40.2p", "railId": "r1", "position": 1})"))["ok"], true);
+  auto fillRow = [&](const Json& context) {
+    const Json model = inspectorModel(s.store().document(), s.context(), s.catalog(),
+                                      inspJson(R"([{"id": "r1", "kind": "rail"}])"), context,
+                                      editing::testing::englishMessages());
+    for (const auto& row : model["rows"]) {
+      if (row.value("id", "") == "fill") return row;
+    }
+    return Json();
+  };
+  EXPECT_TRUE(fillRow(Json()).is_null()) << "nothing picked";
+  EXPECT_TRUE(fillRow(inspJson(R"({"findings": [], "blank": "breaker.c16.1p"})")).is_null()) << "not a blank";
+  const Json fill = fillRow(inspJson(R"({"findings": [], "blank": "blank.1m"})"));
+  ASSERT_TRUE(fill.is_object());
+  EXPECT_EQ(fill["label"], "Fill the free modules with blanking plates (4)");  // modules 0, 3, 4, 5
+  ASSERT_EQ(s.apply(fill["action"]["command"].get<std::string>(), fill["action"]["args"])["ok"], true);
+  EXPECT_EQ(s.store().document().panel.rails[0].devices.size(), 5u);
+  EXPECT_TRUE(fillRow(inspJson(R"({"findings": [], "blank": "blank.1m"})")).is_null()) << "the rail is full";
+}
+
 }  // namespace
 }  // namespace tarvel::views

@@ -228,7 +228,8 @@ export interface Session {
   designCheck(): string;
   /**
    * InspectorJson: the inspector's content for the selection ([{id, kind}] as JSON) and the design
-   * check's findings (JSON list, or "null"), in the page's language.
+   * check's findings (JSON list, or "null", or {findings, blank?} with the blanking plate picked in the
+   * palette), in the page's language.
    */
   inspector(selectionJson: string, diagnosticsJson: string): string;
   /** The parts list of the document being edited: {columns?} → SpecModel as JSON. */

@@ -9,6 +9,7 @@ import { selectionStore } from '../../canvas/canvas_state';
 import { useStore } from '../../canvas/store';
 import { t } from '../../i18n/messages';
 import { openSaveBlock, saveApplianceToMine } from '../palette/LibraryDialogs';
+import { pickedBlankStore } from '../palette/picked_blank';
 import { parseTyped, textCommitMs } from './field_input';
 
 interface Props {
@@ -65,10 +66,12 @@ export function runInspectorAction(board: BoardCore, action: InspectorAction, ty
 export function InspectorPanel({ board, diagnostics, onRefusal }: Props) {
   const selection = useStore(selectionStore);
   const version = useStore(board.sceneStore);
-  const model = useMemo(
-    () => JSON.parse(board.session.inspector(JSON.stringify(selection), diagnostics)) as InspectorJson,
-    [board, selection, diagnostics, version],
-  );
+  const blank = useStore(pickedBlankStore);
+  const model = useMemo(() => {
+    // The blank picked in the palette goes along: a rail offers to fill its free modules with it.
+    const context = blank ? JSON.stringify({ findings: JSON.parse(diagnostics) as unknown, blank }) : diagnostics;
+    return JSON.parse(board.session.inspector(JSON.stringify(selection), context)) as InspectorJson;
+  }, [board, selection, diagnostics, version, blank]);
   const run = (action: InspectorAction, typed?: unknown) => runInspectorAction(board, action, typed, onRefusal);
   // Actions that open something of the page: saving the selection as a block, an appliance to
   // "My appliances" (straight away; the button says so for a moment).

@@ -14,6 +14,7 @@ import type { Core } from '../../core/core';
 import { t } from '../../i18n/messages';
 import { readFavorites, toggleFavorite, writeFavorites } from './favorites';
 import { libraryViewStore, openSaveBlock, syncOwnLibraries } from './LibraryDialogs';
+import { pickedBlankStore } from './picked_blank';
 import { myAppliances, myBlocks } from './my_library';
 
 export type PaletteView = 'list' | 'grid';
@@ -96,11 +97,12 @@ interface ItemProps {
 
 const PaletteItem = memo(function PaletteItem({ item, tools, starred, live, faceOf, onStar, onAdd, tapToPlace }: ItemProps) {
   const lastPointer = useRef('mouse');
+  const picked = useStore(pickedBlankStore) === item.slug;
   const title = item.hint ? `${item.name}\n${item.hint}` : item.name;
   const isBlock = item.kind === 'block';
   return (
     <li
-      className={`palette-item${live ? ' disabled' : ''}`}
+      className={`palette-item${live ? ' disabled' : ''}${picked ? ' picked' : ''}`}
       data-testid="palette-item"
       data-slug={item.slug}
       title={title}
@@ -123,7 +125,9 @@ const PaletteItem = memo(function PaletteItem({ item, tools, starred, live, face
         if (!live && !tapToPlace && lastPointer.current !== 'touch') onAdd(item.slug);
       }}
       onClick={() => {
-        if (!live && (tapToPlace || lastPointer.current === 'touch')) onAdd(item.slug);
+        if (live) return;
+        if (tapToPlace || lastPointer.current === 'touch') onAdd(item.slug);
+        else if (item.kind === 'blank') pickedBlankStore.set((s) => (s === item.slug ? null : item.slug));
       }}
     >
       <span className="palette-thumb">

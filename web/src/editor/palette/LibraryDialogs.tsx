@@ -11,6 +11,7 @@ import { createStore, useStore } from '../../canvas/store';
 import type { Core } from '../../core/core';
 import { t } from '../../i18n/messages';
 import type { LibraryRecord } from '../../service/endpoints';
+import { projectsStore } from '../../service/projects_client';
 import { Dialog } from '../../shell/Dialog';
 import { CustomApplianceDialog, formOfRecord } from './CustomApplianceDialog';
 import { myAppliances, myBlocks, refreshLibraries } from './my_library';
@@ -77,9 +78,9 @@ export function LibraryDialogs({ core, board, onRefusal }: Props) {
   const view = useStore(libraryViewStore);
   const close = useCallback(() => libraryViewStore.set(null), []);
 
-  // Loaded on opening, and again when the person comes back to the page (a sign-in or another
-  // organisation chosen meanwhile in another tab); `?add=appliance` opens the new-appliance dialog
-  // once it is known who works.
+  // Loaded on opening, again when the project storage changes organisation, and when the person
+  // comes back to the page (a sign-in or another organisation chosen meanwhile in another tab);
+  // `?add=appliance` opens the new-appliance dialog once it is known who works.
   useEffect(() => {
     let gone = false;
     const sync = () => syncOwnLibraries(board);
@@ -99,10 +100,19 @@ export function LibraryDialogs({ core, board, onRefusal }: Props) {
       if (document.visibilityState === 'visible') void refreshLibraries();
     };
     document.addEventListener('visibilitychange', onVisible);
+    // Another organisation (or signing in or out) re-opens the project storage under another scope.
+    const projects = projectsStore();
+    let scope = projects?.get().scope;
+    const offScope = projects?.state.subscribe(() => {
+      if (projects.get().scope === scope) return;
+      scope = projects.get().scope;
+      void refreshLibraries();
+    });
     return () => {
       gone = true;
       offA();
       offB();
+      offScope?.();
       document.removeEventListener('visibilitychange', onVisible);
     };
   }, [core, board]);

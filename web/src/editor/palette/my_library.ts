@@ -1,8 +1,10 @@
-// My appliances and my blocks: the records of the organisation the visitor works in, kept on the
-// service, or in this browser for a visitor who is not signed in. A change of user or organisation
-// loads the other organisation's records; an answer that arrives after such a change (or after a
-// newer load) is dropped. What the records mean (which are usable, what they place) is the core's.
+// My appliances and my blocks: the records of the organisation whose projects are open, kept on the
+// service, or in this browser where the projects are kept in it (a visitor who is not signed in).
+// A change of user or organisation loads the other organisation's records; an answer that arrives
+// after such a change (or after a newer load) is dropped. What the records mean (which are usable,
+// what they place) is the core's.
 import { createStore, readPreference, type Store, writePreference } from '../../canvas/store';
+import { projectsStore } from '../../service/projects_client';
 import { applianceTemplates, blockTemplates, type LibraryRecord, session } from '../../service/endpoints';
 
 /** Whose records are shown: an organisation of a signed-in user, or this browser's (org null). */
@@ -124,18 +126,19 @@ export function createLibrary(api: LibraryApi, localKey: string): Library {
 export const myAppliances = createLibrary(applianceTemplates, 'tarvel:my-appliances');
 export const myBlocks = createLibrary(blockTemplates, 'tarvel:my-blocks');
 
-const orgKey = 'tarvel:org';
-
-/** Who is working: the organisation chosen as the project list chooses it, or this browser's. */
+/**
+ * Who is working: the organisation whose projects are open (and the signed-in user), or this
+ * browser's when the projects are kept here. The service is asked only for a server organisation, so
+ * a visitor who is not signed in never sends a request that must fail.
+ */
 export async function libraryOwner(): Promise<LibraryOwner> {
+  const state = projectsStore()?.get();
+  if (!state || state.kind !== 'server' || !state.scope || state.scope === 'local') return { user: null, org: null };
   try {
     const me = await session.me();
-    const orgs = me.organizations ?? [];
-    const remembered = readPreference(orgKey);
-    const org = orgs.find((o) => o.slug === remembered) ?? orgs[0];
-    return { user: me.email, org: org?.slug ?? null };
+    return { user: me.email, org: state.scope };
   } catch {
-    return { user: null, org: null };
+    return { user: null, org: state.scope };
   }
 }
 
