@@ -61,6 +61,21 @@ test('an own appliance is plugged in; two wired devices saved as a block drop on
   // Plugged into the circuit's socket as a double click would.
   await page.waitForFunction(() => /Garden pump/.test(document.querySelector('[data-group="line:l1"]')?.textContent ?? ''));
 
+  // Its inspector: an icon from the picker, a schedule with a second window.
+  await page.locator('[data-group="line:l1"] text', { hasText: 'Garden pump' }).first().click();
+  await page.waitForFunction(() => document.querySelector('[data-testid="inspector"]')?.dataset.kind === 'appliance');
+  await page.getByTestId('inspector-icon').selectOption({ label: 'Fridge' });
+  await page.waitForFunction(() => document.querySelector('[data-testid="inspector-iconReset"]'));
+  await page.getByTestId('inspector-profile').selectOption({ label: 'On a schedule' });
+  await page.getByTestId('inspector-from-0').waitFor();
+  await page.getByTestId('inspector-addWindow').click();
+  await page.getByTestId('inspector-from-1').waitFor();
+  assert.equal(await page.getByTestId('inspector-from-1').locator('option:checked').textContent(), '06:00');
+  await page.getByTestId('inspector-to-0').selectOption({ label: '22:30' });
+  await page.waitForFunction(() => document.querySelector('[data-testid="inspector-to-0"] option:checked')?.textContent === '22:30');
+  await page.screenshot({ path: join(screenshotDir, 'my-appliance-inspector-light.png') });
+  await page.keyboard.press('Escape');
+
   // Two breakers from the palette (double clicks: the first free modules of rail 1), a wire
   // between them, then both selected and saved as a block.
   const deviceIds = () => page.$$eval('[data-group^="device:"]', (els) => els.map((e) => e.getAttribute('data-group').slice(7)));
