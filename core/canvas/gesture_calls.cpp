@@ -131,10 +131,7 @@ Json dropJson(const Drop& d) {
 
 std::optional<editing::Block> blockOf(const editing::CommandContext& context, std::string_view item) {
   if (item.rfind(editing::kPaletteBlockPrefix, 0) != 0) return std::nullopt;
-  for (editing::Block& b : editing::builtinBlocks(context.texts)) {
-    if (b.id == item.substr(editing::kPaletteBlockPrefix.size())) return std::move(b);
-  }
-  return std::nullopt;
+  return editing::findBlock(context, item.substr(editing::kPaletteBlockPrefix.size()));
 }
 
 const Device* deviceOf(const Document& document, std::string_view id) {

@@ -415,6 +415,7 @@ std::vector<PaletteBlock> paletteBlocksFromJson(const Json& list) {
       else block.parts.push_back(p.get<std::string>());
     }
     if (!partsOk) continue;
+    if (const auto wires = b.find("wires"); wires != b.end() && wires->is_array()) block.wireCount = wires->size();
     if (const auto settings = b.find("settings"); settings != b.end() && settings->is_array()) {
       for (const Json& one : *settings) {
         const auto spec = one.is_object() ? one.find("spec") : one.end();
@@ -432,6 +433,14 @@ Json paletteGroupJson(std::string_view id, const i18n::Messages& m, Json items) 
   Json group = Json::object();
   group["id"] = std::string(id);
   group["title"] = catalogText(m, "catalog.categories." + std::string(id), id);
+  group["items"] = std::move(items);
+  return group;
+}
+
+Json paletteTitledGroupJson(std::string_view id, const std::string& titleKey, const i18n::Messages& m, Json items) {
+  Json group = Json::object();
+  group["id"] = std::string(id);
+  group["title"] = catalogText(m, titleKey, id);
   group["items"] = std::move(items);
   return group;
 }
@@ -486,12 +495,43 @@ Json catalogPaletteJson(const Catalog& catalog, const std::vector<CatalogEntry>&
     if (!popular.empty()) groups.push_back(paletteGroupJson("popular", messages, std::move(popular)));
   }
 
+  Json mine = Json::array();
+  for (const CatalogEntry& e : own) {
+    if (!searchTextContains(e.name, q)) continue;
+    Json item = catalogListItemJson({&e, 1}, messages);
+    item["own"] = true;
+    mine.push_back(std::move(item));
+  }
+  if (!mine.empty()) groups.insert(groups.begin(), paletteTitledGroupJson("mine", "catalog.mine.title", messages, std::move(mine)));
+
+  Json myBlocks = Json::array();
+  for (const PaletteBlock& b : query.ownBlocks) {
+    if (!searchTextContains(b.name, q)) continue;
+    PaletteBlock counted = b;
+    counted.description = messages.t("catalog.myBlocks.dialog.devices", static_cast<double>(b.parts.size()));
+    if (b.wireCount > 0) {
+      counted.description += " · " + messages.t("catalog.myBlocks.dialog.wires", static_cast<double>(b.wireCount));
+    }
+    if (auto item = paletteBlockJson(catalog, counted, messages)) {
+      (*item)["own"] = true;
+      myBlocks.push_back(std::move(*item));
+    }
+  }
+  auto addMyBlocks = [&] {
+    if (myBlocks.empty() && !q.empty()) return;
+    Json group = paletteTitledGroupJson("myBlocks", "catalog.myBlocks.title", messages, std::move(myBlocks));
+    if (q.empty()) group["save"] = true;
+    groups.push_back(std::move(group));
+  };
+  if (!query.ownBlocks.empty()) addMyBlocks();
+
   Json blocks = Json::array();
   for (const PaletteBlock& b : query.blocks) {
     if (!searchTextContains(b.name, q) && !searchTextContains(b.description, q)) continue;
     if (auto item = paletteBlockJson(catalog, b, messages)) blocks.push_back(std::move(*item));
   }
   if (!blocks.empty()) groups.push_back(paletteGroupJson("blocks", messages, std::move(blocks)));
+  if (query.ownBlocks.empty()) addMyBlocks();
 
   CatalogSidebarQuery sidebar;
   sidebar.search = query.search;

@@ -103,6 +103,7 @@ struct PaletteBlock {
   std::string description;
   std::vector<std::string> parts;
   std::vector<Json> specs;  // parallel to parts, may be shorter
+  std::size_t wireCount = 0;
 };
 
 // Blocks given in the shape the place-block command reads ([{id, name, description, parts,
@@ -113,14 +114,19 @@ struct CatalogPaletteQuery {
   std::string search;                  // as typed
   std::vector<std::string> favorites;  // slugs, in the order they were starred
   std::vector<PaletteBlock> blocks;
+  std::vector<PaletteBlock> ownBlocks;  // the user's own, newest first
 };
 
-// The palette's groups, top to bottom: favourites (those still in the catalog that match the
-// search), popular (search empty, without favourites), ready blocks whose name or description
-// contains the search (only blocks whose parts are all rail devices of the catalog), then the
-// catalog's groups. Empty groups are left out. As JSON: [{id, title, items}], items as
+// The palette's groups, top to bottom: the user's own appliances whose names contain the search
+// (`mine`), favourites (those still in the catalog that match the search), popular (search empty,
+// without favourites), the user's own blocks (`myBlocks`) here when there are any, ready blocks
+// whose name or description contains the search (only blocks whose parts are all rail devices of
+// the catalog), `myBlocks` here instead when the user has none, then the catalog's groups. Empty
+// groups are left out, except `myBlocks` while the search is empty: it carries `save: true`, the
+// entry that saves the selection as a block. As JSON: [{id, title, items, save?}], items as
 // catalogListItemJson plus, for blocks, {slug: "block:<id>", kind: "block", description, parts,
-// modules}. `own` are the user's own appliances, which favourites may name.
+// modules}, and `own: true` on the user's own appliances and blocks (an own block's description is
+// its device and wire counts). `own` are the user's own appliances, which favourites may name.
 Json catalogPaletteJson(const Catalog& catalog, const std::vector<CatalogEntry>& own, const CatalogPaletteQuery& query,
                         const i18n::Messages& messages);
 

@@ -93,6 +93,16 @@ std::optional<Block> builtinBlock(const CommandTexts& texts, std::string_view id
   return std::nullopt;
 }
 
+std::optional<Block> findBlock(const CommandContext& context, std::string_view id) {
+  if (auto b = builtinBlock(context.texts, id)) return b;
+  if (context.ownBlocks) {
+    for (const Block& b : *context.ownBlocks) {
+      if (b.id == id) return b;
+    }
+  }
+  return std::nullopt;
+}
+
 Json blockJson(const Block& b) {
   auto terminal = [](const BlockTerminal& t) { return Json::array({t.part, t.key}); };
   Json out = {{"id", b.id}, {"name", b.name}, {"description", b.description}, {"parts", b.parts}};

@@ -11,6 +11,7 @@
 
 #include "catalog/catalog_entry.h"
 #include "editing/command.h"
+#include "editing/command_table.h"
 #include "editing/command_texts.h"
 #include "json/json.h"
 
@@ -58,6 +59,8 @@ inline constexpr std::string_view kPaletteBlockPrefix = "block:";
 // The built-in blocks with their names and descriptions in the interface language.
 std::vector<Block> builtinBlocks(const CommandTexts& texts);
 std::optional<Block> builtinBlock(const CommandTexts& texts, std::string_view id);
+// A built-in block, else one of the user's own blocks the context holds.
+std::optional<Block> findBlock(const CommandContext& context, std::string_view id);
 
 // The block as JSON, in the shape readBlock reads.
 Json blockJson(const Block& block);

@@ -461,7 +461,7 @@ BuiltCommand buildPlaceBlock(const Json& args, const Document& current, const Co
     if (!block) r.fail("block");
   } else {
     blockId = r.text("blockId");
-    block = builtinBlock(ctx.texts, blockId);
+    block = findBlock(ctx, blockId);
   }
   auto railId = r.optionalText("railId");
   auto position = r.optionalNumber("position");

@@ -18,6 +18,8 @@
 
 namespace tarvel::editing {
 
+struct Block;
+
 // Finds a catalog product by slug.
 using ItemLookup = std::function<std::optional<CatalogEntry>(std::string_view slug)>;
 
@@ -38,6 +40,8 @@ struct CommandContext {
   // How an edited device finds the catalog entry its new settings match; empty: the built-in
   // catalog.
   SpecLookup findSlugWithSpec = {};
+  // The user's own blocks (ids "my." + record id), placed like the built-in ones; may be empty.
+  std::shared_ptr<const std::vector<Block>> ownBlocks = {};
 };
 
 // A built command, or why the name or the arguments do not make one (a refusal like any other).

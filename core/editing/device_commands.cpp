@@ -30,6 +30,8 @@ Device newDevice(const CatalogEntry& item, std::string id, double position) {
   return std::move(made.device);
 }
 
+}  // namespace
+
 // Module indices where plates of `width` go, left to right, each placed before the next is tried.
 // A plate must not overlap anything, so a module only partly covered by a device of fractional
 // width (a 1.5-module device at 0 leaves module 1 half covered) stays empty.
@@ -46,8 +48,6 @@ std::vector<double> blankPositions(Rail rail, double width) {
   }
   return positions;
 }
-
-}  // namespace
 
 // ---- PlaceDevice ----
 

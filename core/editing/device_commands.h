@@ -28,6 +28,9 @@ class PlaceDevice final : public Command {
   double position_;
 };
 
+// Module indices where FillBlanks puts plates of `width` modules, left to right.
+std::vector<double> blankPositions(Rail rail, double width);
+
 // Puts a blanking plate on every free module of a rail.
 class FillBlanks final : public Command {
  public:

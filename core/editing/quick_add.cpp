@@ -126,7 +126,7 @@ std::optional<std::pair<const Rail*, double>> firstRoom(const Document& document
 }
 
 QuickAdd quickBlock(const Document& document, std::string_view blockId, const CommandContext& context) {
-  std::optional<Block> block = builtinBlock(context.texts, blockId);
+  std::optional<Block> block = findBlock(context, blockId);
   if (!block) {
     return quickRefusal(context, "commands.notFound.catalogItem",
                         Json{{"slug", std::string(kPaletteBlockPrefix) + std::string(blockId)}});

@@ -8,6 +8,7 @@
 #include "editing/clipboard.h"
 #include "editing/comb_commands.h"
 #include "editing/context_menu.h"
+#include "editing/own_blocks.h"
 #include "editing/quick_add.h"
 #include "editing/start_state_commands.h"
 #include "plan/floor_view.h"
@@ -52,6 +53,36 @@ Json Session::setCatalogOverlay(const Json& serviceAnswer) {
 void Session::setOwnAppliances(const Json& records) {
   own_ = ownApplianceEntries(records);
   refreshLookup();
+}
+
+void Session::setOwnBlocks(const Json& records) {
+  context_.ownBlocks = std::make_shared<const std::vector<Block>>(ownBlocksFromRecords(records));
+}
+
+Json Session::ownBlocks() const {
+  Json list = Json::array();
+  if (context_.ownBlocks) {
+    for (const Block& b : *context_.ownBlocks) list.push_back(blockJson(b));
+  }
+  return list;
+}
+
+Json Session::saveBlock(const Json& selection) const {
+  const SavedBlock saved = blockFromSelection(store_.document(), selection, context_.texts);
+  Json out = {{"ok", saved.result.ok}};
+  if (!saved.result.ok) {
+    putRefusal(out, saved.result);
+    return out;
+  }
+  out["spec"] = saved.spec;
+  if (const auto block = ownBlockFromRecord(Json{{"id", "new"}, {"spec", saved.spec}})) out["block"] = blockJson(*block);
+  out["devices"] = saved.devices;
+  out["wires"] = saved.wires;
+  out["combs"] = saved.combs;
+  out["modules"] = saved.modules;
+  const i18n::Messages* messages = context_.texts.messages();
+  out["summary"] = messages ? ownBlockSummary(*messages, saved.devices, saved.modules, saved.wires, saved.combs) : "";
+  return out;
 }
 
 Json Session::load(std::string_view documentText, const MessageSource& readerMessages) {

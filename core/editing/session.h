@@ -30,6 +30,14 @@ class Session {
   Json setCatalogOverlay(const Json& serviceAnswer);
   // The organisation's own appliances (service records), found by their custom.… slugs.
   void setOwnAppliances(const Json& records);
+  // The organisation's own blocks (service records), placed as "block:my." + record id.
+  void setOwnBlocks(const Json& records);
+  // The own blocks in the shape of blocks(), in the records' order.
+  Json ownBlocks() const;
+  // The selection ([{id, kind}]) saved as an own block: {ok, reason?, key?, params?} or {ok, spec
+  // (the record's), block (blocks()' shape, for its thumbnail), devices, wires, combs, modules,
+  // summary}.
+  Json saveBlock(const Json& selection) const;
 
   // Opens a project from its text: {ok: true} or {ok: false, error, issue?}. History is emptied;
   // a refused text leaves the current project as it was.

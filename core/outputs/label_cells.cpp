@@ -226,6 +226,8 @@ std::string joinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::vector<std::string_view> labelIconNames() { return {kLabelIcons.begin(), kLabelIcons.end()}; }
+
 std::string applianceIcon(const Appliance& appliance) {
   if (appliance.icon && std::find(kLabelIcons.begin(), kLabelIcons.end(), *appliance.icon) != kLabelIcons.end()) {
     return *appliance.icon;

@@ -75,6 +75,8 @@ std::vector<LabelCell> deviceLabelCells(const Document& document, const Rail& ra
 // The icon an appliance shows: its own when it is one of the label icons, else one guessed from its
 // catalog slug.
 std::string applianceIcon(const Appliance& appliance);
+// The label icon set, in the picker's order (their names are labels.icons.<name>).
+std::vector<std::string_view> labelIconNames();
 
 // Designations in capitals with runs of three or more consecutive numbers of one prefix as ranges:
 // qf1, qf2, qf3, rcd1 → "QF1–QF3, RCD1".

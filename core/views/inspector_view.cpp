@@ -19,7 +19,9 @@
 #include "editing/clipboard.h"
 #include "editing/comb_commands.h"
 #include "editing/context_menu.h"
+#include "editing/device_commands.h"
 #include "editing/editable_parameters.h"
+#include "outputs/label_cells.h"
 
 namespace tarvel::views {
 namespace {
@@ -33,6 +35,7 @@ struct InspectorInputs {
   const CommandContext& ctx;
   const Catalog& catalog;
   const i18n::Messages& messages;
+  std::string blank = {};  // the blanking plate picked in the palette, if any
 
   std::string t(std::string_view key, const Json& params = Json::object()) const { return messages.t(key, params); }
   std::string plural(std::string_view key, double n) const { return messages.t(key, n); }
@@ -387,6 +390,59 @@ Json inspProfileDefaults(std::string_view type, double powerW) {
   return {{"type", "constant"}};
 }
 
+// "hh:mm" of a time of day in seconds; 24:00 is the end of the day.
+std::string inspClockText(double seconds) {
+  const long minutes = std::lround(std::clamp(seconds, 0.0, 86400.0) / 60);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02ld:%02ld", minutes / 60, minutes % 60);
+  return text;
+}
+
+// One row per schedule window: From and To as times of day every half hour (the window's own time
+// too when it is between them), a remove button while there are several, then "+ window".
+void inspScheduleRows(const InspectorInputs& in, const Appliance& a, Json& rows) {
+  std::vector<TimeWindow> windows = a.profile->windows.value_or(std::vector<TimeWindow>{});
+  auto profileWith = [&](const std::vector<TimeWindow>& list) {
+    Json w = Json::array();
+    for (const TimeWindow& t : list) {
+      Json one = {{"fromS", t.fromS}, {"toS", t.toS}};
+      if (t.powerW) one["powerW"] = *t.powerW;
+      w.push_back(std::move(one));
+    }
+    return Json{{"applianceId", a.id}, {"patch", {{"profile", {{"type", "schedule"}, {"windows", std::move(w)}}}}}};
+  };
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    for (const bool from : {true, false}) {
+      const double current = from ? windows[i].fromS : windows[i].toS;
+      std::vector<double> times;
+      for (double s = 0; s <= 86400; s += 1800) times.push_back(s);
+      if (std::find(times.begin(), times.end(), current) == times.end()) {
+        times.insert(std::upper_bound(times.begin(), times.end(), current), current);
+      }
+      Json options = Json::array();
+      for (const double s : times) {
+        std::vector<TimeWindow> changed = windows;
+        (from ? changed[i].fromS : changed[i].toS) = s;
+        options.push_back(inspOption(s, inspClockText(s), inspAction(in, "SetApplianceProfile", profileWith(changed))));
+      }
+      const std::string id = std::string(from ? "from-" : "to-") + std::to_string(i);
+      rows.push_back(inspChoice(id, in.t(from ? "app.profile.from" : "app.profile.to"), current, std::move(options)));
+    }
+    if (windows.size() > 1) {
+      std::vector<TimeWindow> without = windows;
+      without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+      rows.push_back(inspButton("removeWindow-" + std::to_string(i), in.t("app.profile.removeWindow"),
+                                inspAction(in, "SetApplianceProfile", profileWith(without))));
+    }
+  }
+  std::vector<TimeWindow> more = windows;
+  TimeWindow added;
+  added.fromS = 6 * 3600;
+  added.toS = 8 * 3600;
+  more.push_back(added);
+  rows.push_back(inspButton("addWindow", in.t("app.profile.addWindow"), inspAction(in, "SetApplianceProfile", profileWith(more))));
+}
+
 void inspProfileRows(const InspectorInputs& in, const Appliance& a, Json& rows) {
   const std::string type = a.profile ? a.profile->type : "constant";
   Json modes = Json::array();
@@ -412,6 +468,17 @@ void inspProfileRows(const InspectorInputs& in, const Appliance& a, Json& rows) 
     const double kwh = a.powerW * duty / 100 * 24 / 1000;
     rows.push_back(inspNote(in.t("app.profile.duty", {{"duty", inspNumberText(duty)}, {"kwh", inspOneDecimal(kwh)}})));
   }
+  if (type == "schedule") inspScheduleRows(in, a, rows);
+  if (type == "ramp") {
+    const double peakW = a.profile->peakW.value_or(std::round(2 * a.powerW));
+    const double peakMin = a.profile->peakS.value_or(0) / 60;
+    const Json ramp = {{"type", "ramp"}, {"peakW", peakW}, {"peakS", peakMin * 60}};
+    const Json args = {{"applianceId", a.id}, {"patch", {{"profile", ramp}}}};
+    rows.push_back(inspNumber("peakW", in.t("app.profile.peak"), peakW, 1, 1e6, 1,
+                              inspBoundAction("SetApplianceProfile", args, {"patch", "profile", "peakW"})));
+    rows.push_back(inspNumber("peakMinutes", in.t("app.profile.peakMinutes"), peakMin, 1, 1440, 1,
+                              inspBoundAction("SetApplianceProfile", args, {"patch", "profile", "peakS"}, 60)));
+  }
   rows.push_back(Json{{"type", "check"},
                       {"id", "critical"},
                       {"label", in.t("app.profile.critical")},
@@ -430,6 +497,13 @@ Json inspApplianceModel(const InspectorInputs& in, const Appliance& a, const Jso
                                         {"look", "name"}));
   if (!catalogName.empty()) name["placeholder"] = catalogName;
   rows.push_back(std::move(name));
+  Json icons = Json::array();
+  for (std::string_view icon : outputs::labelIconNames()) {
+    const std::string name(icon);
+    icons.push_back(inspOption(name, in.t("labels.icons." + name),
+                               inspAction(in, "SetApplianceLook", Json{{"applianceId", a.id}, {"look", {{"icon", name}}}})));
+  }
+  rows.push_back(inspChoice("icon", in.t("catalog.mine.dialog.icon"), outputs::applianceIcon(a), std::move(icons)));
   if (a.icon) {
     rows.push_back(inspButton("iconReset", in.t("app.inspector.iconReset"),
                               inspAction(in, "SetApplianceLook", Json{{"applianceId", a.id}, {"look", {{"icon", nullptr}}}})));
@@ -621,6 +695,19 @@ Json inspRailModel(const InspectorInputs& in, const Rail& r) {
                               inspAction(in, "UpdateRail", Json{{"railId", r.id}, {"patch", {{"schemeGap", 0}}}})));
   }
   rows.push_back(inspText(in.t("app.inspector.rail.devices", {{"n", r.devices.size()}, {"last", lastEnd}}), r.devices.size()));
+  // Filling the free modules with the plate picked in the palette, when there are any.
+  if (!in.blank.empty() && in.ctx.findItem) {
+    if (const auto item = in.ctx.findItem(in.blank)) {
+      const auto spec = editing::railDeviceSpec(*item);
+      if (spec && spec->kind == "blank") {
+        const std::size_t plates = editing::blankPositions(r, moduleWidth(*spec)).size();
+        if (plates > 0) {
+          rows.push_back(inspButton("fill", in.t("app.inspector.rail.fill", {{"n", plates}}),
+                                    inspAction(in, "FillBlanks", Json{{"slug", in.blank}, {"railId", r.id}})));
+        }
+      }
+    }
+  }
   if (!r.devices.empty()) {
     rows.push_back(inspButton("clear", in.t("app.inspector.rail.clear"), inspAction(in, "ClearRail", Json{{"railId", r.id}}), true));
   }
@@ -828,7 +915,10 @@ Json inspElementModel(const InspectorInputs& in, const SelectionItem& item, cons
 
 Json inspectorModel(const Document& document, const editing::CommandContext& context, const Catalog& catalog,
                     const Json& selection, const Json& diagnostics, const i18n::Messages& messages) {
-  const InspectorInputs in{document, context, catalog, messages};
+  InspectorInputs in{document, context, catalog, messages};
+  if (diagnostics.is_object() && diagnostics.contains("blank") && diagnostics["blank"].is_string()) {
+    in.blank = diagnostics["blank"].get<std::string>();
+  }
   const auto items = inspSelection(selection);
   if (items.empty()) return inspEmptyModel(in);
   if (items.size() > 1) return inspGroupModel(in, items);

@@ -12,7 +12,8 @@
 namespace tarvel::views {
 
 // selection: [{id, kind}]; diagnostics: the design check's findings ([{code, level, targets}], or
-// null when none are known). Answers {kind, title?, id?, rows: [...]}; a row is one of
+// null when none are known), or {findings, blank?} where blank is the slug of the blanking plate
+// picked in the palette (a rail then offers to fill its free modules with it). Answers {kind, title?, id?, rows: [...]}; a row is one of
 //   {type: text, label, value}                       a value shown as it is
 //   {type: note, text, tone?: hint|warning}
 //   {type: list, label, items: [text]}

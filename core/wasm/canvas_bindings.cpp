@@ -35,8 +35,21 @@ std::string canvasFit(const std::string& argsJson) {
 // {svg, width, height} in millimetres, or null for an item that is no rail device. A block
 // ("block:" and its id) is its parts side by side. Options: {ghost: "ok" | "blocked", thumbnail: bool}.
 std::string canvasItemFace(const std::string& slug, const std::string& optionsJson) {
+  JsonParseResult parsed = parseJson(optionsJson);
+  const Json options = parsed.ok && parsed.value.is_object() ? parsed.value : Json::object();
   std::vector<const CatalogEntry*> parts;
-  if (slug.rfind(editing::kPaletteBlockPrefix, 0) == 0) {
+  std::vector<CatalogEntry> ownParts;  // a given block's parts with their own settings
+  if (const auto given = options.find("block"); given != options.end()) {
+    if (const auto block = editing::readBlock(*given)) {
+      for (const auto& item : editing::blockItems(*block, [](const std::string& part) -> std::optional<CatalogEntry> {
+             const CatalogEntry* e = pageCatalogEntry(part);
+             return e ? std::optional<CatalogEntry>(*e) : std::nullopt;
+           })) {
+        if (item) ownParts.push_back(*item);
+      }
+      for (const CatalogEntry& e : ownParts) parts.push_back(&e);
+    }
+  } else if (slug.rfind(editing::kPaletteBlockPrefix, 0) == 0) {
     const std::string id = slug.substr(editing::kPaletteBlockPrefix.size());
     for (const editing::Block& b : editing::builtinBlocks(editing::CommandTexts(pageMessages()))) {
       if (b.id != id) continue;
@@ -45,8 +58,6 @@ std::string canvasItemFace(const std::string& slug, const std::string& optionsJs
   } else {
     parts.push_back(pageCatalogEntry(slug));
   }
-  JsonParseResult parsed = parseJson(optionsJson);
-  const Json options = parsed.ok && parsed.value.is_object() ? parsed.value : Json::object();
   canvas::FaceplateContext context;
   context.messages = &pageMessages();
   const std::string ghost = textMember(options, "ghost");

@@ -14,6 +14,7 @@
 #include "document/record_json.h"
 #include "i18n/messages.h"
 #include "json/json.h"
+#include "views/own_appliances.h"
 #include "wasm/page_catalog.h"
 #include "wasm/page_messages.h"
 
@@ -134,6 +135,7 @@ std::string catalogPalette(const std::string& queryJson) {
     }
   }
   if (const auto blocks = q.find("blocks"); blocks != q.end()) query.blocks = paletteBlocksFromJson(*blocks);
+  if (const auto own = q.find("ownBlocks"); own != q.end()) query.ownBlocks = paletteBlocksFromJson(*own);
 
   Json out = Json::object();
   out["ok"] = true;
@@ -254,9 +256,20 @@ std::string catalogNewRecords(const std::string& documentJson, const std::string
   return writeJson(out);
 }
 
+// The own-appliance dialog: the catalog appliances to start from, the icons, and a submitted
+// form cleaned into the service record ({ok, record} or {ok: false, field, reason}).
+std::string catalogOwnApplianceStarters() { return writeJson(views::ownApplianceStarters(state().catalog, wasm::pageMessages())); }
+std::string catalogOwnApplianceIcons() { return writeJson(views::ownApplianceIcons(wasm::pageMessages())); }
+std::string catalogOwnApplianceRecord(const std::string& formJson) {
+  return writeJson(views::ownApplianceRecord(parseOr(formJson, Json::object()), wasm::pageMessages()));
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tarvel_catalog) {
+  emscripten::function("catalogOwnApplianceStarters", &catalogOwnApplianceStarters);
+  emscripten::function("catalogOwnApplianceIcons", &catalogOwnApplianceIcons);
+  emscripten::function("catalogOwnApplianceRecord", &catalogOwnApplianceRecord);
   emscripten::function("catalogBuiltin", &catalogBuiltin);
   emscripten::function("catalogEntries", &catalogEntries);
   emscripten::function("catalogApplyOverlay", &catalogApplyOverlay);

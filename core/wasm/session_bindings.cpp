@@ -13,6 +13,7 @@
 #include "views/design_check.h"
 #include "views/inspector_view.h"
 #include "views/live_panel.h"
+#include "views/own_appliances.h"
 #include "json/json.h"
 #include "wasm/page_messages.h"
 #include "wasm/page_outputs.h"
@@ -99,6 +100,22 @@ class SessionHandle {
   void setOwnAppliances(const std::string& recordsJson) {
     JsonParseResult parsed = parseJson(recordsJson);
     session_.setOwnAppliances(parsed.ok ? parsed.value : Json::array());
+  }
+
+  // The organisation's own blocks (service records), and the blocks they give (blocks()' shape).
+  void setOwnBlocks(const std::string& recordsJson) {
+    JsonParseResult parsed = parseJson(recordsJson);
+    session_.setOwnBlocks(parsed.ok ? parsed.value : Json::array());
+  }
+  std::string ownBlocks() const { return writeJson(session_.ownBlocks()); }
+  // The selection ([{id, kind}]) as an own block's record: see Session::saveBlock.
+  std::string saveBlock(const std::string& selectionJson) const {
+    JsonParseResult parsed = parseJson(selectionJson);
+    return writeJson(session_.saveBlock(parsed.ok ? parsed.value : Json::array()));
+  }
+  // The own-appliance form a placed appliance fills, or null.
+  std::string ownApplianceForm(const std::string& applianceId) const {
+    return writeJson(views::ownApplianceFormOf(session_.store().document(), applianceId, session_.catalog(), pageMessages()));
   }
 
   static std::string commands() { return writeJson(editing::Session::commandList()); }
@@ -236,6 +253,10 @@ EMSCRIPTEN_BINDINGS(tarvel_session) {
       .function("suggestComb", &SessionHandle::suggestComb)
       .function("setCatalogOverlay", &SessionHandle::setCatalogOverlay)
       .function("setOwnAppliances", &SessionHandle::setOwnAppliances)
+      .function("setOwnBlocks", &SessionHandle::setOwnBlocks)
+      .function("ownBlocks", &SessionHandle::ownBlocks)
+      .function("saveBlock", &SessionHandle::saveBlock)
+      .function("ownApplianceForm", &SessionHandle::ownApplianceForm)
       .function("setSceneOptions", &SessionHandle::setSceneOptions)
       .function("scene", &SessionHandle::scene)
       .function("preview", &SessionHandle::preview)

@@ -118,6 +118,7 @@ TEST(Community, OnlyVerifiedAccountsOfferTemplatesAndOnlyApprovedOnesAreListed) 
   Json mine = f.owner.client.get("/api/community/templates/mine").json()["data"];
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_EQ(mine[0]["status"], "pending");
+  EXPECT_EQ(mine[0]["project_id"], f.id) << "the author's editor finds its earlier offer";
 
   ASSERT_TRUE(f.server.app().store().setTemplateStatus(slug, "approved", std::nullopt));
   Json gallery = guest.get("/api/community/templates").json()["data"];
@@ -127,6 +128,7 @@ TEST(Community, OnlyVerifiedAccountsOfferTemplatesAndOnlyApprovedOnesAreListed) 
   EXPECT_EQ(gallery[0]["project_type"], "apartment");
   EXPECT_EQ(gallery[0]["document"], sampleDocument("Shared flat", 1));
   EXPECT_FALSE(gallery[0].contains("status"));
+  EXPECT_FALSE(gallery[0].contains("project_id"));
   EXPECT_EQ(guest.get("/api/community/templates?q=ROOM").json()["data"].size(), 1u);
   EXPECT_EQ(guest.get("/api/community/templates?q=group").json()["data"].size(), 1u);
   EXPECT_TRUE(guest.get("/api/community/templates?q=garage").json()["data"].empty());

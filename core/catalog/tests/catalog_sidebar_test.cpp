@@ -331,9 +331,10 @@ PaletteBlock twoBreakers() {
 TEST(CatalogPalette, GroupOrderFavouritesPopularBlocksThenCatalog) {
   const Json gs = palette("", {"rcd.40a.30ma", "breaker.c10.1p"}, {twoBreakers()});
   const std::vector<std::string> ids = paletteGroupIds(gs);
-  ASSERT_GE(ids.size(), 4U);
-  EXPECT_EQ((std::vector<std::string>(ids.begin(), ids.begin() + 4)),
-            (std::vector<std::string>{"favorites", "popular", "blocks", "protection"}));
+  ASSERT_GE(ids.size(), 5U);
+  // Without own blocks, their group (only the entry that saves one) follows the ready blocks.
+  EXPECT_EQ((std::vector<std::string>(ids.begin(), ids.begin() + 5)),
+            (std::vector<std::string>{"favorites", "popular", "blocks", "myBlocks", "protection"}));
   EXPECT_EQ(gs[0]["title"], "Favourites");
   EXPECT_EQ(paletteSlugs(gs, "favorites"), (std::vector<std::string>{"rcd.40a.30ma", "breaker.c10.1p"}));
   // Popular in its fixed order, without what is already a favourite.
@@ -341,6 +342,47 @@ TEST(CatalogPalette, GroupOrderFavouritesPopularBlocksThenCatalog) {
   EXPECT_EQ(popular.size(), kPopularSlugs.size() - 1);
   EXPECT_EQ(std::count(popular.begin(), popular.end(), "rcd.40a.30ma"), 0);
   EXPECT_EQ(popular.front(), "breaker.b16.1p");
+}
+
+TEST(CatalogPalette, OwnAppliancesLeadAndOwnBlocksStandBeforeTheReadyOnes) {
+  const std::vector<CatalogEntry> own = ownApplianceEntries(parseJson(R"([
+    {"id": 3, "name": "Garden pump", "icon": "pump", "spec": {"powerW": 750, "powerFactor": 0.8}},
+    {"id": 4, "name": "Sauna", "spec": {"powerW": 6000, "powerFactor": 1}}])").value);
+  PaletteBlock mine = twoBreakers();
+  mine.id = "my.9";
+  mine.name = "Feed pair";
+  mine.wireCount = 1;
+  CatalogPaletteQuery q;
+  q.favorites = {"custom.4"};
+  q.blocks = {twoBreakers()};
+  q.ownBlocks = {mine};
+  const Json gs = catalogPaletteJson(builtinCatalog(), own, q, english());
+  const std::vector<std::string> ids = paletteGroupIds(gs);
+  ASSERT_GE(ids.size(), 6U);
+  EXPECT_EQ((std::vector<std::string>(ids.begin(), ids.begin() + 6)),
+            (std::vector<std::string>{"mine", "favorites", "popular", "myBlocks", "blocks", "protection"}));
+  EXPECT_EQ(gs[0]["title"], "My appliances");
+  EXPECT_EQ(paletteSlugs(gs, "mine"), (std::vector<std::string>{"custom.3", "custom.4"}));
+  EXPECT_EQ(gs[0]["items"][0]["own"], true);
+  EXPECT_EQ(paletteSlugs(gs, "favorites"), std::vector<std::string>{"custom.4"});
+  const Json& myBlocks = gs[3];
+  EXPECT_EQ(myBlocks["save"], true);
+  EXPECT_EQ(myBlocks["items"][0]["slug"], "block:my.9");
+  EXPECT_EQ(myBlocks["items"][0]["own"], true);
+  EXPECT_EQ(myBlocks["items"][0]["description"], "2\u00A0devices · 1\u00A0wire");
+
+  // Searching: own appliances and blocks by name; no save entry, and no group when nothing matches.
+  q.search = "pump";
+  const Json pump = catalogPaletteJson(builtinCatalog(), own, q, english());
+  EXPECT_EQ(paletteSlugs(pump, "mine"), std::vector<std::string>{"custom.3"});
+  const std::vector<std::string> pumpIds = paletteGroupIds(pump);
+  EXPECT_EQ(std::count(pumpIds.begin(), pumpIds.end(), "myBlocks"), 0);
+  q.search = "feed";
+  const Json feed = catalogPaletteJson(builtinCatalog(), own, q, english());
+  EXPECT_EQ(paletteSlugs(feed, "myBlocks"), std::vector<std::string>{"block:my.9"});
+  for (const Json& g : feed) {
+    if (g["id"] == "myBlocks") EXPECT_FALSE(g.contains("save"));
+  }
 }
 
 TEST(CatalogPalette, FavouritesThatLeftTheCatalogOrRepeatAreNotShown) {

@@ -4,7 +4,9 @@
 // patch the model offers is one SetProperties accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -165,6 +167,113 @@ TEST(InspectorModel, TheResetButtonPutsTheCatalogValueBack) {
       EXPECT_EQ(row["custom"], false);
     }
   }
+}
+
+// The rows of the plugged kettle's inspector, by id, for a profile set through the session.
+std::map<std::string, Json> applianceRows(Session& s) {
+  const Json model = inspectorModel(s.store().document(), s.context(), s.catalog(),
+                                    inspJson(R"([{"id": "kettle-1", "kind": "appliance"}])"), Json(),
+                                    editing::testing::englishMessages());
+  std::map<std::string, Json> rows;
+  for (const auto& row : model["rows"]) {
+    if (row.contains("id")) rows[row["id"].get<std::string>()] = row;
+  }
+  return rows;
+}
+
+Session& plugKettle(Session& s) {
+  EXPECT_EQ(s.apply("AddLine", inspJson(R"({"name": "Kitchen"})"))["ok"], true);
+  EXPECT_EQ(s.apply("PlugAppliance", inspJson(R"({"slug": "appliance.kettle", "fixtureId": "out1"})"))["ok"], true);
+  EXPECT_EQ(s.store().document().appliances.at(0).id, "kettle-1");
+  return s;
+}
+
+TEST(InspectorModel, ScheduleWindowsHaveTimesRemoveButtonsAndAnAddButton) {
+  Session s(editing::testing::englishMessages());
+  plugKettle(s);
+  ASSERT_EQ(s.apply("SetApplianceProfile", inspJson(R"({"applianceId": "kettle-1", "patch": {"profile":
+      {"type": "schedule", "windows": [{"fromS": 65700, "toS": 86400}, {"fromS": 21600, "toS": 28800}]}}})"))["ok"], true);
+  auto rows = applianceRows(s);
+  ASSERT_TRUE(rows.count("from-0") && rows.count("to-0") && rows.count("from-1") && rows.count("to-1"));
+  EXPECT_EQ(rows["from-0"]["label"], "From");
+  EXPECT_EQ(rows["from-0"]["value"], 65700);
+  // Half-hour steps from 00:00 to 24:00, and the window's own 18:15 between them.
+  std::vector<std::string> labels;
+  for (const auto& o : rows["from-0"]["options"]) labels.push_back(o["label"].get<std::string>());
+  EXPECT_EQ(labels.size(), 50u);
+  EXPECT_EQ(labels.front(), "00:00");
+  EXPECT_EQ(labels.back(), "24:00");
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "18:15"), labels.end());
+  ASSERT_TRUE(rows.count("removeWindow-0") && rows.count("removeWindow-1"));
+  ASSERT_TRUE(rows.count("addWindow"));
+
+  // Each action is a whole profile the command takes: pick 19:00 as the first window's start.
+  Json pick;
+  for (const auto& o : rows["from-0"]["options"]) {
+    if (o["label"] == "19:00") pick = o["action"];
+  }
+  ASSERT_EQ(pick["ok"], true);
+  ASSERT_EQ(s.apply(pick["command"].get<std::string>(), pick["args"])["ok"], true);
+  EXPECT_EQ(s.store().document().appliances[0].profile->windows->at(0).fromS, 19 * 3600);
+  const Json add = applianceRows(s)["addWindow"]["action"];
+  ASSERT_EQ(s.apply(add["command"].get<std::string>(), add["args"])["ok"], true);
+  const auto& windows = *s.store().document().appliances[0].profile->windows;
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[2].fromS, 6 * 3600);
+  EXPECT_EQ(windows[2].toS, 8 * 3600);
+  const Json remove = applianceRows(s)["removeWindow-1"]["action"];
+  ASSERT_EQ(s.apply(remove["command"].get<std::string>(), remove["args"])["ok"], true);
+  EXPECT_EQ(s.store().document().appliances[0].profile->windows->size(), 2u);
+
+  // One window left: no remove button.
+  ASSERT_EQ(s.apply("SetApplianceProfile", inspJson(R"({"applianceId": "kettle-1", "patch": {"profile":
+      {"type": "schedule", "windows": [{"fromS": 0, "toS": 3600}]}}})"))["ok"], true);
+  EXPECT_EQ(applianceRows(s).count("removeWindow-0"), 0u);
+}
+
+TEST(InspectorModel, RampShowsPeakAndItsMinutesAndTheIconPickerSetsTheIcon) {
+  Session s(editing::testing::englishMessages());
+  plugKettle(s);
+  ASSERT_EQ(s.apply("SetApplianceProfile", inspJson(R"({"applianceId": "kettle-1", "patch": {"profile":
+      {"type": "ramp", "peakW": 4000, "peakS": 600}}})"))["ok"], true);
+  auto rows = applianceRows(s);
+  EXPECT_EQ(rows["peakW"]["value"], 4000);
+  EXPECT_EQ(rows["peakMinutes"]["value"], 10);
+  EXPECT_EQ(rows["peakMinutes"]["action"]["scale"], 60);
+
+  EXPECT_EQ(rows["icon"]["value"], "cooking");  // guessed from the catalog slug
+  Json fridge;
+  for (const auto& o : rows["icon"]["options"]) {
+    if (o["value"] == "fridge") fridge = o;
+  }
+  EXPECT_EQ(fridge["label"], "Fridge");
+  ASSERT_EQ(s.apply(fridge["action"]["command"].get<std::string>(), fridge["action"]["args"])["ok"], true);
+  rows = applianceRows(s);
+  EXPECT_EQ(rows["icon"]["value"], "fridge");
+  EXPECT_TRUE(rows.count("iconReset"));
+}
+
+TEST(InspectorModel, ARailOffersToFillItsFreeModulesWithThePickedBlank) {
+  Session s(editing::testing::englishMessages());
+  ASSERT_EQ(s.apply("UpdateRail", inspJson(R"({"railId": "r1", "patch": {"modules": 6}})"))["ok"], true);
+  ASSERT_EQ(s.apply("PlaceDevice", inspJson(R"({"slug": "breaker.c40.2p", "railId": "r1", "position": 1})"))["ok"], true);
+  auto fillRow = [&](const Json& context) {
+    const Json model = inspectorModel(s.store().document(), s.context(), s.catalog(),
+                                      inspJson(R"([{"id": "r1", "kind": "rail"}])"), context,
+                                      editing::testing::englishMessages());
+    for (const auto& row : model["rows"]) {
+      if (row.value("id", "") == "fill") return row;
+    }
+    return Json();
+  };
+  EXPECT_TRUE(fillRow(Json()).is_null()) << "nothing picked";
+  EXPECT_TRUE(fillRow(inspJson(R"({"findings": [], "blank": "breaker.c16.1p"})")).is_null()) << "not a blank";
+  const Json fill = fillRow(inspJson(R"({"findings": [], "blank": "blank.1m"})"));
+  ASSERT_TRUE(fill.is_object());
+  EXPECT_EQ(fill["label"], "Fill the free modules with blanking plates (4)");  // modules 0, 3, 4, 5
+  ASSERT_EQ(s.apply(fill["action"]["command"].get<std::string>(), fill["action"]["args"])["ok"], true);
+  EXPECT_EQ(s.store().document().panel.rails[0].devices.size(), 5u);
+  EXPECT_TRUE(fillRow(inspJson(R"({"findings": [], "blank": "blank.1m"})")).is_null()) << "the rail is full";
 }
 
 }  // namespace

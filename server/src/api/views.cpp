@@ -109,6 +109,12 @@ Json templateJson(const TemplateRecord& t, bool forOwner) {
   if (forOwner) {
     o["status"] = t.status;
     o["show_author"] = t.showAuthor;
+    // Its author's editor finds an earlier offer of the open project by it.
+    if (t.projectId) {
+      o["project_id"] = *t.projectId;
+    } else {
+      o["project_id"] = nullptr;
+    }
     if (t.reason) {
       o["reason"] = *t.reason;
     } else {

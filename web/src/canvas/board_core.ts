@@ -50,7 +50,8 @@ export class BoardCore {
   calls = 0;
 
   constructor(
-    private readonly core: TarvelCoreModule,
+    /** The page's core module (catalog, drawing helpers); commands go through `session`. */
+    readonly core: TarvelCoreModule,
     readonly session: Session,
   ) {}
 
@@ -117,8 +118,13 @@ export class BoardCore {
   }
 
   /** The faceplate of a catalog item (palette thumbnails, drop ghosts): {svg, width, height} or null, as JSON. */
-  itemFace(slug: string, options: { ghost?: 'ok' | 'blocked'; thumbnail?: boolean }): string {
+  itemFace(slug: string, options: { ghost?: 'ok' | 'blocked'; thumbnail?: boolean; block?: unknown }): string {
     this.calls++;
+    // The user's own blocks live in the session: their parts (with their own settings) go along.
+    if (!options.block && slug.startsWith('block:my.')) {
+      const own = (JSON.parse(this.session.ownBlocks()) as { id: string }[]).find((b) => `block:${b.id}` === slug);
+      if (own) options = { ...options, block: own };
+    }
     return this.core.canvasItemFace(slug, JSON.stringify(options));
   }
 

@@ -54,6 +54,12 @@ export interface TarvelCoreModule {
   catalogApplyOverlay(answerText: string): string;
   /** The organisation's own appliance records (a JSON list); answers {count}. */
   catalogSetOwnAppliances(recordsJson: string): string;
+  /** The own-appliance dialog's "Start from" list: OwnApplianceFormJson & {slug} [] as JSON, sorted by name. */
+  catalogOwnApplianceStarters(): string;
+  /** The icon picker's choices: [{icon, title}] as JSON. */
+  catalogOwnApplianceIcons(): string;
+  /** A submitted OwnApplianceFormJson cleaned and clamped into the service record: OwnApplianceRecordAnswerJson. */
+  catalogOwnApplianceRecord(formJson: string): string;
   /** The sidebar's groups for CatalogSidebarQuery (JSON); answers CatalogSidebarJson. */
   catalogSidebar(queryJson: string): string;
   /** The component palette's groups for CatalogPaletteQuery (JSON); answers CatalogSidebarJson. */
@@ -95,7 +101,10 @@ export interface TarvelCoreModule {
   canvasTheme(): string;
   /** {scene: {width, height}, area: {width, height, leftInset, rightInset}} → the fitted view {x, y, zoom}. */
   canvasFit(argsJson: string): string;
-  /** A catalog item's faceplate ({ghost?: "ok" | "blocked", thumbnail?}): {svg, width, height} or null, as JSON. */
+  /**
+   * A catalog item's faceplate ({ghost?: "ok" | "blocked", thumbnail?, block?}): {svg, width, height} or null,
+   * as JSON. `block` (blocks()' shape) draws that block's parts with their own settings instead of the slug.
+   */
   canvasItemFace(slug: string, optionsJson: string): string;
 
   // ---- Parts list (core/wasm/outputs_bindings.cpp) ----
@@ -207,6 +216,14 @@ export interface Session {
   setCatalogOverlay(answerText: string): string;
   /** The organisation's own appliance records, found by their custom.… slugs. */
   setOwnAppliances(recordsJson: string): void;
+  /** The organisation's own block records; they are placed as "block:my." + record id. */
+  setOwnBlocks(recordsJson: string): void;
+  /** The own blocks, shaped as blocks() (JSON list), in the records' order. */
+  ownBlocks(): string;
+  /** The selection ([{id, kind}] as JSON) saved as an own block: SavedBlockJson as JSON. */
+  saveBlock(selectionJson: string): string;
+  /** The own-appliance form a placed appliance fills (OwnApplianceFormJson), or "null". */
+  ownApplianceForm(applianceId: string): string;
   /** How the board is drawn: {mode?: "edit" | "live", wireStyle?: "orthogonal" | "curve"}. */
   setSceneOptions(optionsJson: string): void;
   /** SceneDeltaJson: the drawing's groups changed since the version the page drew (all of them, reset, when it lost track). */
@@ -217,7 +234,8 @@ export interface Session {
   designCheck(): string;
   /**
    * InspectorJson: the inspector's content for the selection ([{id, kind}] as JSON) and the design
-   * check's findings (JSON list, or "null"), in the page's language.
+   * check's findings (JSON list, or "null", or {findings, blank?} with the blanking plate picked in the
+   * palette), in the page's language.
    */
   inspector(selectionJson: string, diagnosticsJson: string): string;
   /** The parts list of the document being edited: {columns?} → SpecModel as JSON. */
@@ -555,6 +573,8 @@ export interface CatalogListItemJson {
   rail?: boolean;
   /** The tooltip's hint on how the item is added. */
   hint?: string;
+  /** The user's own appliance or block (it has edit, rename and delete tools). */
+  own?: boolean;
   /** Blocks: the description, the part slugs left to right and the width in modules. */
   description?: string;
   parts?: string[];
@@ -562,9 +582,49 @@ export interface CatalogListItemJson {
 }
 
 export interface CatalogGroupJson {
-  id: "protection" | "switching" | "monitoring" | "outlets" | "automation" | "busbars" | "sources" | "heating" | "appliances";
+  id:
+    | "mine" | "favorites" | "popular" | "myBlocks" | "blocks"
+    | "protection" | "switching" | "monitoring" | "outlets" | "automation" | "busbars" | "sources" | "heating" | "appliances";
   title: string;
   items: CatalogListItemJson[];
+  /** myBlocks while the search is empty: the entry that saves the selection as a block. */
+  save?: boolean;
+}
+
+/** The own-appliance dialog's fields. */
+export interface OwnApplianceFormJson {
+  name: string;
+  icon: string;
+  powerW: number | null;
+  powerFactor: number | null;
+  inrushMultiplier: number | null;
+  inrushMs: number | null;
+  critical?: boolean;
+  profile?: Record<string, unknown>;
+}
+
+export interface OwnApplianceRecordAnswerJson {
+  ok: boolean;
+  /** Refused: the field and why. */
+  field?: string;
+  reason?: string;
+  record?: { name: string; icon: string; spec: Record<string, unknown> };
+}
+
+export interface SavedBlockJson {
+  ok: boolean;
+  reason?: string;
+  key?: string;
+  /** The service record's spec: {parts, wires, combs}. */
+  spec?: Record<string, unknown>;
+  /** The block as blocks() shapes it, for its thumbnail (canvasItemFace's `block` option). */
+  block?: Record<string, unknown>;
+  devices?: number;
+  wires?: number;
+  combs?: number;
+  modules?: number;
+  /** "3 devices · 4 modules · 2 wires": the counts that are not zero. */
+  summary?: string;
 }
 
 export interface CatalogSidebarJson {

@@ -40,7 +40,9 @@ import { LivePanel } from './live/LivePanel';
 import { ProbePanel } from './live/ProbePanel';
 import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
+import { LibraryDialogs, openSaveBlock } from './palette/LibraryDialogs';
 import { SaveBadges, useProjectAutosave } from './project_saving';
+import { SubmitTemplateButton } from './SubmitTemplateDialog';
 import { Simulation, speeds } from './simulation';
 import { FileSavedCard, offerAccountAfterFileSave } from './FileSavedCard';
 import { keepStartPositions } from './start_positions';
@@ -88,7 +90,7 @@ const compactToolbarHeight = 60;
 /** The scenario timeline floats this far above the stage's bottom (over the canvas toolbar), plus a gap. */
 const timelineBottom = 64 + 8;
 
-const unsupportedViews = new Set(['properties', 'saveBlock', 'pickColour']);
+const unsupportedViews = new Set(['properties', 'pickColour']);
 
 function withoutViews(items: MenuItemJson[], views: Set<string>): MenuItemJson[] {
   const kept: MenuItemJson[] = [];
@@ -377,6 +379,9 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         case 'fit':
           requestFit();
           break;
+        case 'saveBlock':
+          openSaveBlock(board, showRefusal);
+          break;
         case 'toggleLeft':
           foldPalette(!paletteFolded);
           break;
@@ -399,7 +404,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           break;
       }
     },
-    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded, foldSide, sideFolded, simulation],
+    [run, copyItem, paste, undo, redo, foldPalette, paletteFolded, foldSide, sideFolded, simulation, board, showRefusal],
   );
 
   // The right-click menu of the element under the pointer (or of empty space), from the core.
@@ -624,6 +629,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           onClick={() => setSingleLineOpen(true)}
         />
         <span className="spacer" />
+        {mode === 'edit' && <SubmitTemplateButton className="top-button top-button-text" />}
         {mode === 'edit' && (
           <label className="top-button" title={t('app.topBar.openFile')} aria-label={t('app.topBar.openFile')}>
             ⤒
@@ -711,6 +717,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       </div>
       {menu && <ContextMenu menu={menu.menu} x={menu.x} y={menu.y} onClose={closeMenu} onRun={(action) => editAction(action, menu.item)} />}
       {calculations && <CalculationsDialog calculations={calculations} onClose={closeCalculations} />}
+      <LibraryDialogs core={core} board={board} onRefusal={showRefusal} />
       {leaving && (
         <Dialog title={t('simulation.timeline.stop')} onClose={dropRecording} testId="leave-recording">
           <ScenarioName

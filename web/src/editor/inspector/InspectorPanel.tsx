@@ -7,6 +7,9 @@ import type { InspectorAction, InspectorJson, InspectorRow } from 'tarvel-core';
 import type { BoardCore } from '../../canvas/board_core';
 import { selectionStore } from '../../canvas/canvas_state';
 import { useStore } from '../../canvas/store';
+import { t } from '../../i18n/messages';
+import { openSaveBlock, saveApplianceToMine } from '../palette/LibraryDialogs';
+import { pickedBlankStore } from '../palette/picked_blank';
 import { parseTyped, textCommitMs } from './field_input';
 
 interface Props {
@@ -63,16 +66,32 @@ export function runInspectorAction(board: BoardCore, action: InspectorAction, ty
 export function InspectorPanel({ board, diagnostics, onRefusal }: Props) {
   const selection = useStore(selectionStore);
   const version = useStore(board.sceneStore);
-  const model = useMemo(
-    () => JSON.parse(board.session.inspector(JSON.stringify(selection), diagnostics)) as InspectorJson,
-    [board, selection, diagnostics, version],
-  );
+  const blank = useStore(pickedBlankStore);
+  const model = useMemo(() => {
+    // The blank picked in the palette goes along: a rail offers to fill its free modules with it.
+    const context = blank ? JSON.stringify({ findings: JSON.parse(diagnostics) as unknown, blank }) : diagnostics;
+    return JSON.parse(board.session.inspector(JSON.stringify(selection), context)) as InspectorJson;
+  }, [board, selection, diagnostics, version, blank]);
   const run = (action: InspectorAction, typed?: unknown) => runInspectorAction(board, action, typed, onRefusal);
+  // Actions that open something of the page: saving the selection as a block, an appliance to
+  // "My appliances" (straight away; the button says so for a moment).
+  const onView = async (view: string): Promise<boolean> => {
+    if (view === 'saveBlock') {
+      openSaveBlock(board, onRefusal);
+      return false;
+    }
+    if (view === 'saveToMine' && model.id) {
+      const ok = await saveApplianceToMine(board, model.id);
+      if (!ok) onRefusal(t('catalog.mine.errors.save'));
+      return ok;
+    }
+    return false;
+  };
   return (
     <aside className="inspector" data-testid="inspector" data-kind={model.kind}>
       {model.title && <h2 className="inspector-title">{model.title}</h2>}
       {model.rows.map((row, i) => (
-        <Row key={`${model.kind}-${model.id ?? ''}-${i}`} row={row} board={board} run={run} />
+        <Row key={`${model.kind}-${model.id ?? ''}-${i}`} row={row} board={board} run={run} onView={onView} />
       ))}
     </aside>
   );
@@ -87,7 +106,34 @@ function Labelled({ label, children, hint }: { label: string; children: ReactNod
   );
 }
 
-function Row({ row, board, run }: { row: InspectorRow; board: BoardCore; run(action: InspectorAction, typed?: unknown): boolean }) {
+/** A button that opens something of the page; a finished save reads "Saved" for 2.5 s. */
+function ViewButton({ id, label, view, onView }: { id: string; label: string; view: string; onView(view: string): Promise<boolean> }) {
+  const [saved, setSaved] = useState(false);
+  useEffect(() => {
+    if (!saved) return;
+    const timer = window.setTimeout(() => setSaved(false), 2500);
+    return () => window.clearTimeout(timer);
+  }, [saved]);
+  return (
+    <button
+      type="button"
+      className="inspector-button"
+      data-testid={`inspector-${id}`}
+      onClick={() => void onView(view).then((ok) => ok && setSaved(true))}
+    >
+      {saved ? t('app.inspector.saved') : label}
+    </button>
+  );
+}
+
+interface RowProps {
+  row: InspectorRow;
+  board: BoardCore;
+  run(action: InspectorAction, typed?: unknown): boolean;
+  onView(view: string): Promise<boolean>;
+}
+
+function Row({ row, board, run, onView }: RowProps) {
   switch (row.type) {
     case 'text':
       return (
@@ -172,7 +218,7 @@ function Row({ row, board, run }: { row: InspectorRow; board: BoardCore; run(act
         </Labelled>
       );
     case 'button':
-      if ('view' in row.action) return null;
+      if ('view' in row.action) return <ViewButton id={row.id} label={row.label} view={row.action.view} onView={onView} />;
       return (
         <button
           type="button"
@@ -203,7 +249,7 @@ function Row({ row, board, run }: { row: InspectorRow; board: BoardCore; run(act
               {row.cable.now ? ` · ${row.cable.now}` : ''}
             </span>
           </div>
-          {row.cable.fit && <Row row={row.cable.fit} board={board} run={run} />}
+          {row.cable.fit && <Row row={row.cable.fit} board={board} run={run} onView={onView} />}
           <div className="inspector-row">
             <span className="inspector-label">{row.rcd.label}</span>
             <span className={row.rcd.warning ? 'inspector-bad' : undefined}>

@@ -1,5 +1,6 @@
-// The component palette on the left of the board: the core's groups (favourites, popular, ready
-// blocks, the catalog's), searched and starred here, in a list or a grid. An item is added by
+// The component palette on the left of the board: the core's groups (my appliances, favourites,
+// popular, my blocks, ready blocks, the catalog's), searched and starred here, in a list or a grid;
+// own appliances and blocks carry edit and delete tools, and "+" makes a new own appliance. An item is added by
 // dragging it onto the board (the canvas runs the drop) or by a double click / tap, for which the
 // core chooses the command. No catalog rule lives here: groups, labels, hints and placing are the
 // core's.
@@ -12,6 +13,9 @@ import { createStore, useStore } from '../../canvas/store';
 import type { Core } from '../../core/core';
 import { t } from '../../i18n/messages';
 import { readFavorites, toggleFavorite, writeFavorites } from './favorites';
+import { libraryViewStore, openSaveBlock, syncOwnLibraries } from './LibraryDialogs';
+import { pickedBlankStore } from './picked_blank';
+import { myAppliances, myBlocks } from './my_library';
 
 export type PaletteView = 'list' | 'grid';
 
@@ -71,8 +75,17 @@ const Thumb = memo(function Thumb({ item, faceOf }: { item: CatalogListItemJson;
   );
 });
 
+/** Edit (or rename) and delete of one of the user's own appliances or blocks. */
+interface OwnTools {
+  onEdit(): void;
+  onRemove(): void;
+  editLabel: string;
+  removeLabel: string;
+}
+
 interface ItemProps {
   item: CatalogListItemJson;
+  tools?: OwnTools;
   starred: boolean;
   live: boolean;
   faceOf: FaceOf;
@@ -82,13 +95,14 @@ interface ItemProps {
   tapToPlace: boolean;
 }
 
-const PaletteItem = memo(function PaletteItem({ item, starred, live, faceOf, onStar, onAdd, tapToPlace }: ItemProps) {
+const PaletteItem = memo(function PaletteItem({ item, tools, starred, live, faceOf, onStar, onAdd, tapToPlace }: ItemProps) {
   const lastPointer = useRef('mouse');
+  const picked = useStore(pickedBlankStore) === item.slug;
   const title = item.hint ? `${item.name}\n${item.hint}` : item.name;
   const isBlock = item.kind === 'block';
   return (
     <li
-      className={`palette-item${live ? ' disabled' : ''}`}
+      className={`palette-item${live ? ' disabled' : ''}${picked ? ' picked' : ''}`}
       data-testid="palette-item"
       data-slug={item.slug}
       title={title}
@@ -111,7 +125,9 @@ const PaletteItem = memo(function PaletteItem({ item, starred, live, faceOf, onS
         if (!live && !tapToPlace && lastPointer.current !== 'touch') onAdd(item.slug);
       }}
       onClick={() => {
-        if (!live && (tapToPlace || lastPointer.current === 'touch')) onAdd(item.slug);
+        if (live) return;
+        if (tapToPlace || lastPointer.current === 'touch') onAdd(item.slug);
+        else if (item.kind === 'blank') pickedBlankStore.set((s) => (s === item.slug ? null : item.slug));
       }}
     >
       <span className="palette-thumb">
@@ -127,6 +143,33 @@ const PaletteItem = memo(function PaletteItem({ item, starred, live, faceOf, onS
         )}
       </span>
       {item.family && item.family > 1 && <span className="palette-family">×{item.family}</span>}
+      {tools && !live && (
+        <span className="palette-tools">
+          {(
+            [
+              ['edit', tools.editLabel, '✎', tools.onEdit],
+              ['remove', tools.removeLabel, '🗑', tools.onRemove],
+            ] as const
+          ).map(([id, label, glyph, action]) => (
+            <button
+              key={id}
+              type="button"
+              className="palette-tool"
+              data-testid={`palette-${id}`}
+              title={label}
+              aria-label={label}
+              draggable={false}
+              onClick={(e) => {
+                e.stopPropagation();
+                action();
+              }}
+              onDoubleClick={(e) => e.stopPropagation()}
+            >
+              {glyph}
+            </button>
+          ))}
+        </span>
+      )}
       {!isBlock && (
         <button
           type="button"
@@ -160,9 +203,38 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal, sheet =
   const faceOf = useFaces(board);
 
   const blocks = useMemo(() => JSON.parse(board.session.blocks()) as unknown[], [board]);
-  const answer = useMemo(
-    () => JSON.parse(core.module.catalogPalette(JSON.stringify({ search, favorites, blocks }))) as CatalogSidebarJson,
-    [core, search, favorites, blocks],
+  const ownAppliances = useStore(myAppliances.store);
+  const ownBlockRecords = useStore(myBlocks.store);
+  const answer = useMemo(() => {
+    // The core lists and places the user's own appliances and blocks from the records handed to it.
+    syncOwnLibraries(board);
+    const ownBlocks = ownBlockRecords.records.length > 0 ? (JSON.parse(board.session.ownBlocks()) as unknown[]) : [];
+    return JSON.parse(core.module.catalogPalette(JSON.stringify({ search, favorites, blocks, ownBlocks }))) as CatalogSidebarJson;
+  }, [core, board, search, favorites, blocks, ownAppliances, ownBlockRecords]);
+  // The tools of an own item, found by its slug (custom.<id>, block:my.<id>).
+  const toolsOf = useCallback(
+    (item: CatalogListItemJson): OwnTools | undefined => {
+      if (!item.own) return undefined;
+      if (item.kind === 'block') {
+        const record = ownBlockRecords.records.find((r) => item.slug === `block:my.${r.id}`);
+        if (!record) return undefined;
+        return {
+          editLabel: t('catalog.myBlocks.rename'),
+          removeLabel: t('catalog.myBlocks.remove'),
+          onEdit: () => libraryViewStore.set({ kind: 'renameBlock', record, slug: item.slug, summary: item.description ?? '' }),
+          onRemove: () => libraryViewStore.set({ kind: 'removeBlock', record }),
+        };
+      }
+      const record = ownAppliances.records.find((r) => item.slug === `custom.${r.id}`);
+      if (!record) return undefined;
+      return {
+        editLabel: t('catalog.mine.edit'),
+        removeLabel: t('catalog.mine.remove'),
+        onEdit: () => libraryViewStore.set({ kind: 'editAppliance', record }),
+        onRemove: () => libraryViewStore.set({ kind: 'removeAppliance', record }),
+      };
+    },
+    [ownAppliances, ownBlockRecords],
   );
   const groups: CatalogGroupJson[] = answer.groups ?? [];
   const starred = useMemo(() => new Set(favorites), [favorites]);
@@ -239,6 +311,7 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal, sheet =
         </button>
       </header>
       <div className="palette-search">
+        <span className="palette-search-box">
         <input
           ref={searchBox}
           type="search"
@@ -255,6 +328,19 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal, sheet =
           }}
         />
         {!search && <kbd className="palette-key">/</kbd>}
+        </span>
+        {!live && (
+          <button
+            type="button"
+            className="palette-add"
+            data-testid="palette-add-appliance"
+            title={t('catalog.mine.add')}
+            aria-label={t('catalog.mine.add')}
+            onClick={() => libraryViewStore.set({ kind: 'newAppliance' })}
+          >
+            +
+          </button>
+        )}
       </div>
       <div className="palette-groups">
         {!answer.ok && <p className="palette-note">{answer.error ?? t('catalog.palette.loading')}</p>}
@@ -273,10 +359,30 @@ export function CatalogPalette({ core, board, folded, onFold, onRefusal, sheet =
               </button>
               {open && (
                 <ul className="palette-items">
+                  {g.save && (
+                    <li
+                      className={`palette-item palette-save${live ? ' disabled' : ''}`}
+                      data-testid="palette-save-block"
+                      title={t('catalog.myBlocks.saveHint')}
+                      aria-disabled={live || undefined}
+                      onClick={() => !live && openSaveBlock(board, onRefusal)}
+                    >
+                      <span className="palette-thumb" aria-hidden="true">
+                        +
+                      </span>
+                      <span className="palette-text">
+                        <span className="palette-name">
+                          <span>{t('catalog.myBlocks.save')}</span>
+                        </span>
+                        <span className="palette-meta">{t('catalog.myBlocks.saveHint')}</span>
+                      </span>
+                    </li>
+                  )}
                   {g.items.map((item) => (
                     <PaletteItem
                       key={item.slug}
                       item={item}
+                      tools={toolsOf(item)}
                       starred={starred.has(item.slug)}
                       live={live}
                       faceOf={faceOf}
