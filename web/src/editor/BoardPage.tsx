@@ -41,6 +41,9 @@ import { ProbePanel } from './live/ProbePanel';
 import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { SaveBadges, useProjectAutosave } from './project_saving';
+import { ProjectTools } from './project_tools';
+import { AccountMenu } from '../shell/AccountMenu';
+import { applyTheme } from '../shell/theme';
 import { Simulation, speeds } from './simulation';
 
 /** The letter a physical key stands for on a Latin layout ("KeyW" → "w"), for layouts that type another letter. */
@@ -149,6 +152,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   const { mode } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
+  useEffect(() => applyTheme(theme), [theme]);
   const [state, setState] = useState<SessionStateJson | null>(null);
   const [toast, setToast] = useState<{ text: string; tone: 'error' | 'note'; serial: number } | null>(null);
   const [paletteFolded, setPaletteFolded] = useState(() => readPreference(paletteFoldedKey) === 'true');
@@ -545,6 +549,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         </button>
         <ProjectName name={name} editable={mode === 'edit'} onRename={(next) => run('RenameProject', { name: next })} />
         <SaveBadges />
+        <ProjectTools core={core} lang={lang} editMode={mode === 'edit'} />
         <div className="segmented" role="group">
           <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={leaveLive}>
             {t('app.topBar.edit')}
@@ -622,6 +627,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           </button>
         )}
         {mode === 'edit' && <LanguagePicker short={compact} />}
+        <AccountMenu />
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />

@@ -49,7 +49,6 @@ function fakeApi(me: () => Promise<User>): AuthApi & { calls: string[] } {
   };
 }
 
-const never = () => new Promise<User>(() => undefined);
 
 describe('fetchMe', () => {
   it.each([

@@ -1,0 +1,54 @@
+// The page's session: the `auth` store over the service's endpoints, and the storage each session
+// state opens (the selected organisation's on the service, view only for a viewer; else this
+// browser's).
+import type { Core } from '../core/core';
+import { type AuthState, AuthStore, mayEditProjects } from './auth';
+import { organizations, session } from './endpoints';
+import { ServerProjectStore } from './project_stores';
+import { coreReader, localStore, storageRole } from './projects_client';
+import type { ProjectsStore } from './projects';
+
+const signedInCookie = 'tarvel_signed_in';
+
+function hasCookie(name: string): boolean {
+  const all = (globalThis as { document?: Document }).document?.cookie ?? '';
+  return all.split(';').some((part) => part.trim().startsWith(`${name}=`));
+}
+
+export const auth = new AuthStore({
+  api: {
+    me: session.me,
+    login: session.login,
+    twoFactorChallenge: session.twoFactorChallenge,
+    register: session.register,
+    logout: session.logout,
+    resendVerification: session.resendVerification,
+    createOrg: organizations.create,
+    deleteOrg: organizations.remove,
+    acceptInvitation: organizations.acceptInvitation,
+  },
+  storage: () => {
+    try {
+      return globalThis.localStorage;
+    } catch {
+      return undefined;
+    }
+  },
+  // The service marks a browser that signed in; without the mark there is no session to ask about.
+  maySignedIn: () => hasCookie(signedInCookie),
+});
+
+/** Opens the storage a session state calls for. */
+export async function openStorage(core: Core, projects: ProjectsStore, state: AuthState): Promise<void> {
+  if (state.status === 'user' && state.org) {
+    storageRole.set(state.org.role);
+    await projects.init(new ServerProjectStore(state.org.slug, coreReader(core)), {
+      scope: state.org.slug,
+      readOnly: !mayEditProjects(state.role),
+      delayMs: 500,
+    });
+    return;
+  }
+  storageRole.set('local');
+  await projects.init(localStore(core));
+}
