@@ -23,7 +23,9 @@ async function rename(page, name) {
   await page.keyboard.press('Enter');
 }
 
-const saved = (page) => page.waitForResponse((r) => r.request().method() === 'PUT' && /\/api\/orgs\/[^/]+\/projects\/[^/]+$/.test(new URL(r.url()).pathname) && r.status() === 200);
+// A stored change: the first one creates the blank project on the service, later ones save it.
+const saved = (page) =>
+  page.waitForResponse((r) => ['PUT', 'POST'].includes(r.request().method()) && /\/api\/orgs\/[^/]+\/projects(\/[^/]+)?$/.test(new URL(r.url()).pathname) && r.ok());
 
 async function register(page, email, name = 'Olena') {
   await page.goto(`${env.service.url}/register?lang=en&next=${encodeURIComponent('/app')}`);

@@ -233,6 +233,10 @@ describe('startSession', () => {
     s.asked[0]();
     await vi.advanceTimersByTimeAsync(0);
     expect(s.signIns()).toBe(1);
+    // On the way to sign in, failing saves ask nothing more; a new session clears that.
+    s.events.dispatchEvent(new Event(sessionLostEvent));
+    expect(s.asked).toHaveLength(1);
+    await auth.fetchMe();
     s.events.dispatchEvent(new Event(sessionLostEvent));
     expect(s.asked).toHaveLength(2);
 

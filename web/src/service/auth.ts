@@ -15,6 +15,8 @@ export interface AuthState {
   orgs: Organization[];
   org: Organization | null;
   role: Role | null;
+  /** The service said the session ended while working: the sign-in page waits for a new one. */
+  lost: boolean;
 }
 
 /** The service calls the store makes (endpoints.ts in the page; fakes in tests). */
@@ -69,7 +71,7 @@ export class AuthStore {
   readonly state: Store<AuthState>;
 
   constructor(private readonly deps: AuthDependencies) {
-    this.state = createStore<AuthState>({ user: null, status: 'unknown', orgs: [], org: null, role: null });
+    this.state = createStore<AuthState>({ user: null, status: 'unknown', orgs: [], org: null, role: null, lost: false });
   }
 
   get(): AuthState {
@@ -102,7 +104,7 @@ export class AuthStore {
   private settle(user: User | null, status: AuthStatus, wanted: string | null = this.remembered()): void {
     const orgs = user?.organizations ?? [];
     const org = orgs.find((o) => o.slug === wanted) ?? orgs[0] ?? null;
-    this.state.set({ user, status, orgs, org, role: org?.role ?? null });
+    this.state.set({ user, status, orgs, org, role: org?.role ?? null, lost: false });
   }
 
   async fetchMe(): Promise<User | null> {
@@ -146,6 +148,11 @@ export class AuthStore {
     } finally {
       this.settle(null, 'guest');
     }
+  }
+
+  /** The session ended under a signed-in person; the next successful answer of /api/me clears it. */
+  sessionEnded(): void {
+    this.state.set((s) => ({ ...s, lost: true }));
   }
 
   resendVerification(): Promise<unknown> {
@@ -240,12 +247,14 @@ export async function startSession(deps: SessionStartDependencies): Promise<() =
 
   let asking = false;
   const onLost = () => {
-    if (asking || auth.get().status !== 'user') return;
+    if (asking || auth.get().status !== 'user' || auth.get().lost) return;
     asking = true;
     void deps
       .askSignIn()
       .then((signIn) => {
-        if (signIn) deps.goToSignIn();
+        if (!signIn) return;
+        auth.sessionEnded();
+        deps.goToSignIn();
       })
       .finally(() => {
         asking = false;

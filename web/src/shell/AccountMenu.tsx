@@ -4,9 +4,11 @@ import { useEffect, useState } from 'react';
 
 import { useStore } from '../canvas/store';
 import { t } from '../i18n/messages';
+import { rememberSigningIn } from '../service/guest_projects';
+import { projectsStore } from '../service/projects_client';
 import { auth } from '../service/session_client';
 import { versionLabel } from './build_info';
-import { navigate } from './router';
+import { currentRoute, navigate } from './router';
 
 function hue(name: string): number {
   let h = 0;
@@ -48,6 +50,12 @@ export function AccountMenu() {
         title={t('account.menu.signInHint')}
         onClick={() => {
           const l = globalThis.location;
+          // The local project on the board goes with the person into the account.
+          const projects = projectsStore();
+          const s = projects?.get();
+          if (currentRoute.get()?.name === 'editor' && s && s.kind === 'local' && !s.shared && s.currentId && !s.currentId.startsWith('draft-')) {
+            rememberSigningIn(globalThis.localStorage, s.currentId);
+          }
           navigate(`/login?next=${encodeURIComponent(l.pathname + l.search)}`);
         }}
       >

@@ -6,6 +6,7 @@ import { useStore } from '../canvas/store';
 import { currentLocale, t } from '../i18n/messages';
 import { ApiError } from '../service/api';
 import { session } from '../service/endpoints';
+import { projectsStore } from '../service/projects_client';
 import { auth } from '../service/session_client';
 import { navigate } from './router';
 import { signInTarget } from './routes';
@@ -130,7 +131,7 @@ function failureText(error: unknown, twoFactor: 'code' | 'recovery' | null): { l
 }
 
 export default function SignInPage({ mode, query }: { mode: 'login' | 'register'; query: URLSearchParams }) {
-  const status = useStore(auth.state).status;
+  const { status, lost } = useStore(auth.state);
   const target = signInTarget(query.get('next'));
   const [name, setName] = useState('');
   const [email, setEmail] = useState('');
@@ -145,8 +146,8 @@ export default function SignInPage({ mode, query }: { mode: 'login' | 'register'
 
   // Signed in already (or just now, by another tab): straight to the target.
   useEffect(() => {
-    if (status === 'user' && !sendingRef.current) goTo(target);
-  }, [status, target]);
+    if (status === 'user' && !lost && !sendingRef.current) goTo(target);
+  }, [status, lost, target]);
 
   useEffect(() => {
     setLine(null);
@@ -161,8 +162,13 @@ export default function SignInPage({ mode, query }: { mode: 'login' | 'register'
     try {
       const leave = await work();
       if (!leave) return;
-      if (auth.get().status !== 'user') setLine(t('account.auth.sessionFailed'));
-      else goTo(target);
+      if (auth.get().status !== 'user') {
+        setLine(t('account.auth.sessionFailed'));
+        return;
+      }
+      // Changes that could not be saved while the session was gone are saved now.
+      await projectsStore()?.saveNow();
+      goTo(target);
     } catch (error) {
       const failure = failureText(error, twoFactor);
       setLine(failure.line);
