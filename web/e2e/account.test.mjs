@@ -186,3 +186,38 @@ test('share: link access for editing, and the link opens the project for a guest
   await guest.context.close();
   await context.close();
 });
+
+test('a session that ends while working: sign in again and the waiting change is stored', async () => {
+  const { page, context } = await newBoardPage(env.chrome);
+  await register(page, 'marko@example.com', 'Marko');
+  let stored = saved(page);
+  await rename(page, 'Before the end');
+  await stored;
+  // The session ends elsewhere (signed out in another tab).
+  await page.evaluate(async () => {
+    const token = decodeURIComponent(document.cookie.split('; ').find((c) => c.startsWith('XSRF-TOKEN='))?.slice(11) ?? '');
+    await fetch('/api/auth/logout', { method: 'POST', credentials: 'include', headers: { Accept: 'application/json', 'X-XSRF-TOKEN': token } });
+  });
+  await rename(page, 'After the end');
+  const prompt = page.getByTestId('shell-dialog');
+  await prompt.waitFor();
+  assert.match(await prompt.textContent(), /Sign in again/);
+  await page.screenshot({ path: join(screenshotDir, 'session-lost-light-wide.png') });
+  await page.getByTestId('shell-dialog-confirm').click();
+  await page.getByTestId('sign-in-form').waitFor();
+  await typeInto(page, 'account-email', 'marko@example.com');
+  await typeInto(page, 'account-password', password);
+  stored = saved(page);
+  await page.keyboard.press('Enter');
+  await stored;
+  await page.getByTestId('board-page').waitFor();
+  await page.getByTestId('project-name').filter({ hasText: 'After the end' }).waitFor();
+  const names = await page.evaluate(async () => {
+    const me = await (await fetch('/api/me', { headers: { Accept: 'application/json' } })).json();
+    const org = me.data.organizations[0].slug;
+    const list = await (await fetch(`/api/orgs/${org}/projects`, { headers: { Accept: 'application/json' } })).json();
+    return list.data.map((p) => p.name);
+  });
+  assert.deepEqual(names, ['After the end']);
+  await context.close();
+});

@@ -11,11 +11,14 @@ const env = serviceAndBrowser();
 
 test('titles, redirects and the dropped lang parameter', async () => {
   const { page, context, problems } = await newBoardPage(env.chrome);
+  await page.goto(`${env.service.url}/app`);
+  await page.getByTestId('board-page').waitFor();
+  const entries = await page.evaluate(() => history.length);
   await page.goto(`${env.service.url}/projects?lang=en`);
   await page.getByTestId('projects-page').waitFor();
   assert.equal(new URL(page.url()).search, '');
   assert.equal(await page.title(), 'My projects · Tarvel');
-  assert.equal(await page.evaluate(() => history.length), 1, 'lang left without a history entry');
+  assert.equal(await page.evaluate(() => history.length), entries + 1, 'lang left without a history entry of its own');
 
   await page.goto(`${env.service.url}/team?new=1`);
   await page.getByTestId('pending-page').waitFor();
@@ -54,17 +57,19 @@ test('Ctrl+K ranks the start of a name above a word start above containing', asy
     await page.addInitScript((t) => localStorage.setItem('tarvel:theme', t), theme);
     await page.goto(`${env.service.url}/projects?lang=en`);
     await page.getByTestId('projects-page').waitFor();
-    // Three stored projects of this browser, made as the page makes them.
-    await page.evaluate(() => {
-      const names = ['Cigarage', 'Old garage', 'Garage panel'];
-      names.forEach((name, i) => {
-        const id = `00000000-0000-4000-8000-00000000000${i}`;
-        const document = { schemaVersion: 1, meta: { name }, rails: [], sources: [], wires: [], lines: [] };
-        localStorage.setItem(`tarvel:project:${id}`, JSON.stringify({ id, name, revision: 0, document, updatedAt: `2026-01-0${i + 1}T10:00:00Z` }));
-      });
-    });
-    await page.reload();
-    await page.getByTestId('project-card').nth(2).waitFor();
+    // Three projects of this browser, made and named as a person does.
+    for (const name of ['Cigarage', 'Old garage', 'Garage panel']) {
+      await page.goto(`${env.service.url}/projects`);
+      await page.getByTestId('projects-new').click();
+      await page.getByTestId('board-page').waitFor();
+      await page.getByTestId('project-name').click();
+      await page.keyboard.press('Control+a');
+      await page.keyboard.type(name);
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(700);
+    }
+    await page.goto(`${env.service.url}/projects`);
+    await page.getByTestId('project-card').filter({ hasText: 'Cigarage' }).waitFor();
     await page.keyboard.press('Control+k');
     await page.getByTestId('quick-search').waitFor();
     await page.keyboard.type('gar');
