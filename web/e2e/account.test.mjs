@@ -8,7 +8,8 @@ import { test } from 'node:test';
 
 import { newBoardPage, screenshotDir, serviceAndBrowser } from './harness.mjs';
 
-const env = serviceAndBrowser();
+// Every save is a version of its own here, so that a test can walk back through two renames.
+const env = serviceAndBrowser({ args: ['--version-window', '0'] });
 const password = 'correct horse 1';
 
 async function typeInto(page, testId, text) {
@@ -161,7 +162,7 @@ test('share: link access for editing, and the link opens the project for a guest
   await rename(page, 'Shared board');
   await stored;
   await page.getByTestId('share-open').click();
-  await page.getByTestId('share-link-toggle').check();
+  await page.getByTestId('share-link-toggle').click();
   await page.getByTestId('share-edit').click();
   await page.waitForFunction(() => document.querySelector('[data-testid="share-edit"]')?.getAttribute('aria-checked') === 'true');
   const address = await page.getByTestId('share-address').inputValue();
@@ -204,7 +205,11 @@ test('a session that ends while working: sign in again and the waiting change is
   assert.match(await prompt.textContent(), /Sign in again/);
   await page.screenshot({ path: join(screenshotDir, 'session-lost-light-wide.png') });
   await page.getByTestId('shell-dialog-confirm').click();
-  await page.getByTestId('sign-in-form').waitFor();
+  await page.getByTestId('sign-in-form').waitFor({ timeout: 5000 }).catch(async (e) => {
+    console.log('DEBUG url', page.url());
+    await page.screenshot({ path: '/tmp/debug-lost.png' });
+    throw e;
+  });
   await typeInto(page, 'account-email', 'marko@example.com');
   await typeInto(page, 'account-password', password);
   stored = saved(page);

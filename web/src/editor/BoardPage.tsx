@@ -140,7 +140,9 @@ export function BoardPage(props: Props) {
     setBoard(b);
     return () => {
       setBoard(null);
-      session.delete();
+      // The board's own cleanups (the projects store takes the document it held) run after this
+      // one when the page leaves: the session goes once they are done.
+      queueMicrotask(() => session.delete());
     };
   }, [core, documentText, lang]);
   if (!board) return <p aria-busy="true">…</p>;

@@ -45,7 +45,7 @@ export function DialogHost() {
           {head.message && <p>{head.message}</p>}
           <div className="dialog-actions">
             {head.kind === 'confirm' && (
-              <button type="button" className="button" data-testid="shell-dialog-cancel" onClick={() => head.answer(false)}>
+              <button type="button" className="button button-quiet" data-testid="shell-dialog-cancel" onClick={() => head.answer(false)}>
                 {head.cancelLabel ?? t('app.dialog.cancel')}
               </button>
             )}

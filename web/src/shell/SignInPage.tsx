@@ -64,7 +64,11 @@ export function PasswordField(props: {
           required
         />
         <button type="button" className="password-toggle" aria-pressed={shown} aria-label={toggle} title={toggle} onClick={() => setShown((s) => !s)}>
-          {shown ? '◠' : '◉'}
+          <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+            <path d="M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z" />
+            <circle cx="12" cy="12" r="3" />
+            {shown && <path d="M4 4l16 16" />}
+          </svg>
         </button>
       </div>
       {props.error && (
