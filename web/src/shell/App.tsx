@@ -140,8 +140,9 @@ export function App() {
   if (!ready) return <p aria-busy="true">…</p>;
   return (
     <>
-      <Shell ready={ready} />
+      {/* First, so that its Escape listener comes before any page's. */}
       <DialogHost />
+      <Shell ready={ready} />
       <TooltipHost />
       <QuickSearch projects={ready.projects} />
       <UpdateBanner build={appBuild} />

@@ -20,17 +20,22 @@ export function DialogHost() {
     return () => before.current?.focus();
   }, [open]);
 
+  // Registered once, when the shell mounts, ahead of every page's own listeners: Escape answers
+  // the queue's dialog and nothing under it sees the key.
   useEffect(() => {
-    if (!head) return;
-    confirmButton.current?.focus();
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
+      const current = dialogQueue.get()[0];
+      if (e.key !== 'Escape' || !current) return;
       e.preventDefault();
       e.stopImmediatePropagation();
-      head.answer(false);
+      current.answer(false);
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
+  }, []);
+
+  useEffect(() => {
+    if (head) confirmButton.current?.focus();
   }, [head]);
 
   if (!head) return null;
