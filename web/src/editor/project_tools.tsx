@@ -1,6 +1,7 @@
 // The top bar's project tools: the link-project badges with "Make a copy", the version history of
 // a server project, its sharing by link, and sending the project to another device by e-mail.
 import { useEffect, useMemo, useState } from 'react';
+import { createPortal } from 'react-dom';
 
 import { useStore } from '../canvas/store';
 import type { Core } from '../core/core';
@@ -110,9 +111,10 @@ function Tools({ core, lang, store, editMode }: { core: Core; lang: string; stor
           {copyFailure}
         </span>
       )}
-      {open === 'history' && <HistoryDialog core={core} lang={lang} store={store} onClose={() => setOpen(null)} />}
-      {open === 'share' && <SharePopover store={store} onClose={() => setOpen(null)} />}
-      {open === 'handoff' && <HandoffDialog store={store} onClose={() => setOpen(null)} />}
+      {/* Outside the top bar: its button styles are not theirs. */}
+      {open === 'history' && createPortal(<HistoryDialog core={core} lang={lang} store={store} onClose={() => setOpen(null)} />, document.body)}
+      {open === 'share' && createPortal(<SharePopover store={store} onClose={() => setOpen(null)} />, document.body)}
+      {open === 'handoff' && createPortal(<HandoffDialog store={store} onClose={() => setOpen(null)} />, document.body)}
     </>
   );
 }
