@@ -137,6 +137,9 @@ std::string dateText(const std::string& locale, const std::string& isoDate) {
   return i18n::formatShortDate(locale, isoDate);
 }
 
+// A path of the public site in a language: the language's prefix, none for Ukrainian.
+std::string sitePath(const std::string& path, const std::string& locale) { return i18n::localizePath(path, locale); }
+
 }  // namespace
 }  // namespace tarvel::wasm
 
@@ -153,4 +156,5 @@ EMSCRIPTEN_BINDINGS(tarvel_messages) {
   emscripten::function("sortTexts", &sortTexts);
   emscripten::function("moneyText", &moneyText);
   emscripten::function("dateText", &dateText);
+  emscripten::function("localizePath", &sitePath);
 }

@@ -64,6 +64,7 @@ const Option kOptions[] = {
     {"--features", "TARVEL_FEATURES", true},
     {"--history-days", "TARVEL_HISTORY_DAYS", true},
     {"--photo-max-bytes", "TARVEL_PHOTO_MAX_BYTES", true},
+    {"--version-window", "TARVEL_VERSION_WINDOW", true},
 };
 
 std::string apply(Settings& s, const std::string& flag, const std::string& value) {
@@ -92,6 +93,8 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
     if (!parseFeatures(value, s.features)) return "--features needs name=1,name=0,...";
   } else if (flag == "--history-days") {
     if (!parseInt(value, 1, 36500, s.historyDays)) return "--history-days needs a number of days";
+  } else if (flag == "--version-window") {
+    if (!parseInt(value, 0, 86400, s.versionCoalesceS)) return "--version-window needs a number of seconds from 0 to 86400";
   } else if (flag == "--photo-max-bytes") {
     if (!parseInt(value, 1024, 64 * 1024 * 1024, s.photoMaxBytes)) {
       return "--photo-max-bytes needs a number of bytes from 1024 to 67108864";
@@ -166,6 +169,8 @@ std::string settingsUsage() {
          "  --features a=1,b=0   feature switches served at /api/features (TARVEL_FEATURES)\n"
          "  --history-days N     days of project history listed (TARVEL_HISTORY_DAYS; default 30)\n"
          "  --photo-max-bytes N  largest panel photo accepted (TARVEL_PHOTO_MAX_BYTES; default 4194304)\n"
+         "  --version-window S   one person's saves within S seconds make one version (TARVEL_VERSION_WINDOW;\n"
+         "                       default 300; 0 keeps every save)\n"
          "\n"
          "  tarvel-server templates list|approve SLUG|reject SLUG REASON [--db PATH]\n"
          "                       review community template submissions\n";

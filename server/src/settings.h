@@ -77,7 +77,7 @@ struct SettingsResult {
 
 // Environment (TARVEL_LISTEN, TARVEL_PORT, TARVEL_DB, TARVEL_MAIL_DIR, TARVEL_WEB_ROOT,
 // TARVEL_PUBLIC_URL, TARVEL_SECURE_COOKIES, TARVEL_CATALOG, TARVEL_FEATURES,
-// TARVEL_HISTORY_DAYS, TARVEL_PHOTO_MAX_BYTES) first, then the flags.
+// TARVEL_HISTORY_DAYS, TARVEL_PHOTO_MAX_BYTES, TARVEL_VERSION_WINDOW) first, then the flags.
 SettingsResult readSettings(const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env);
 

@@ -422,3 +422,32 @@ TEST(Projects, VersionsAreStoredCompressedAndReadBackWhole) {
 
 }  // namespace
 }  // namespace tarvel::server::testing
+
+namespace tarvel::server::testing {
+namespace {
+
+// The window in which one person's saves make one version is a setting: 0 keeps every save.
+TEST(ProjectSettings, VersionWindowComesFromTheFlagOrTheEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool ok;
+    int window;
+  };
+  const Case cases[] = {
+      {{}, {}, true, 300},
+      {{"--version-window", "0"}, {}, true, 0},
+      {{}, {{"TARVEL_VERSION_WINDOW", "60"}}, true, 60},
+      {{"--version-window", "5"}, {{"TARVEL_VERSION_WINDOW", "60"}}, true, 5},
+      {{"--version-window", "86401"}, {}, false, 0},
+      {{"--version-window", "-1"}, {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SettingsResult r = readSettings(c.args, c.env);
+    EXPECT_EQ(r.ok, c.ok) << r.error;
+    if (c.ok) EXPECT_EQ(r.settings.versionCoalesceS, c.window);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::server::testing

@@ -167,6 +167,41 @@ TEST(Session, LogoutEndsTheSessionForGood) {
   EXPECT_EQ(a.client.post("/api/auth/login", {{"email", "oles@example.com"}, {"password", "correct horse 1"}}).status, 200);
 }
 
+// The page reads the marker to know whether asking for the signed-in user makes sense: it comes
+// with every session, leaves with sign-out, and a 401 for a session that has ended takes it away.
+TEST(Session, SignedInMarkerFollowsTheSession) {
+  TestServer server;
+  ApiClient guest = server.client();
+  guest.fetchXsrf();
+  EXPECT_EQ(guest.cookies.count("tarvel_signed_in"), 0u);
+  EXPECT_TRUE(cookieLine(guest.get("/api/me"), "tarvel_signed_in").empty());
+
+  ApiClient client = server.client();
+  client.fetchXsrf();
+  ClientResponse registered = client.post("/api/auth/register", {{"name", "Marta"},
+                                                                 {"email", "marta@example.com"},
+                                                                 {"password", "correct horse 1"},
+                                                                 {"password_confirmation", "correct horse 1"}});
+  ASSERT_EQ(registered.status, 201) << registered.body;
+  std::string marker = cookieLine(registered, "tarvel_signed_in");
+  EXPECT_EQ(marker.rfind("tarvel_signed_in=1", 0), 0u) << marker;
+  EXPECT_EQ(marker.find("HttpOnly"), std::string::npos) << marker;
+  EXPECT_EQ(client.cookies["tarvel_signed_in"], "1");
+  std::string session = client.cookies["tarvel_session"];
+
+  EXPECT_EQ(client.post("/api/auth/logout", Json::object()).status, 204);
+  EXPECT_EQ(client.cookies.count("tarvel_signed_in"), 0u);
+
+  // Another browser still holding the old session and its marker hears it has ended.
+  ApiClient stale = server.client();
+  stale.cookies["tarvel_session"] = session;
+  stale.cookies["tarvel_signed_in"] = "1";
+  ClientResponse me = stale.get("/api/me");
+  EXPECT_EQ(me.status, 401);
+  EXPECT_NE(cookieLine(me, "tarvel_signed_in").find("Max-Age=0"), std::string::npos);
+  EXPECT_EQ(stale.cookies.count("tarvel_signed_in"), 0u);
+}
+
 TEST(Session, EmailVerificationLinkWorksOnce) {
   TestServer server;
   Account a = registerAccount(server, "Vira", "vira@example.com");

@@ -45,7 +45,7 @@ async function waitForHttp(url, child, ms = 30000) {
  * Starts the product's service on a free port with a fresh data folder, serving web/dist; `bin` is
  * the service program (the native build's by default), `logs` where its log lines go.
  */
-export async function startService({ bin = join(repoDir, 'build', 'bin', 'tarvel-server'), logs = 'inherit' } = {}) {
+export async function startService({ bin = join(repoDir, 'build', 'bin', 'tarvel-server'), logs = 'inherit', args = [] } = {}) {
   const port = await freePort();
   const data = mkdtempSync(join(tmpdir(), 'tarvel-e2e-'));
   const child = spawn(
@@ -56,6 +56,7 @@ export async function startService({ bin = join(repoDir, 'build', 'bin', 'tarvel
       '--db', join(data, 'tarvel.sqlite'),
       '--mail-dir', join(data, 'mail'),
       '--web-root', join(webDir, 'dist'),
+      ...args,
     ],
     { stdio: ['ignore', 'ignore', logs] },
   );
@@ -143,10 +144,10 @@ export async function openFixture(page, service, file = 'two-rails.tarvel.json')
  * Starts the service and Chromium before a file's tests and stops them after; the answer's
  * `service` and `chrome` are there once the tests run.
  */
-export function serviceAndBrowser() {
+export function serviceAndBrowser(serviceOptions = {}) {
   const env = { service: null, chrome: null };
   before(async () => {
-    env.service = await startService();
+    env.service = await startService(serviceOptions);
     env.chrome = await launchBrowser();
   });
   after(async () => {

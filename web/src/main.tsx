@@ -5,7 +5,7 @@ import { createRoot } from 'react-dom/client';
 import { App } from './shell/App';
 import './shell/app.css';
 
-const root = document.getElementById('root');
+const root = document.getElementById('app');
 if (root) {
   createRoot(root).render(
     <StrictMode>

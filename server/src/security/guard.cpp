@@ -95,7 +95,10 @@ std::optional<HttpResponse> Guard::admit(const Route& route, RequestContext& con
     }
     return std::nullopt;
   }
-  if (!context.session || !context.session->userId) return errorReply(401, "Unauthenticated.");
+  if (!context.session || !context.session->userId) {
+    forgetSignedInMarker(context);
+    return errorReply(401, "Unauthenticated.");
+  }
   context.user = store_.findUserById(*context.session->userId);
   if (!context.user) return errorReply(401, "Unauthenticated.");
   if (route.access == Access::User) return std::nullopt;
@@ -131,8 +134,10 @@ IssuedSession Guard::startSession(RequestContext& context, int64_t userId, bool 
   CookieSpec session{kSessionCookie, issued.id, true, settings_.cookiesSecure(), maxAge};
   // The page must read the XSRF token to send it back, so that cookie is not HttpOnly.
   CookieSpec xsrf{kXsrfCookie, issued.xsrfToken, false, settings_.cookiesSecure(), maxAge};
+  CookieSpec marker{kSignedInCookie, "1", false, settings_.cookiesSecure(), maxAge};
   context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(session));
   context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(xsrf));
+  context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(marker));
   return issued;
 }
 
@@ -166,6 +171,16 @@ void Guard::endSession(RequestContext& context) {
   // A new guest id: the one of the signed-in session is not reused in any form.
   context.guestId.reset();
   startGuest(context);
+  CookieSpec marker{kSignedInCookie, "", false, settings_.cookiesSecure(), 0};
+  context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(marker));
+}
+
+// A marker whose session has ended (expired, signed out elsewhere) goes with the 401 that says so.
+void Guard::forgetSignedInMarker(RequestContext& context) const {
+  auto cookies = parseCookies(context.request.header("cookie"));
+  if (cookies.find(kSignedInCookie) == cookies.end()) return;
+  CookieSpec marker{kSignedInCookie, "", false, settings_.cookiesSecure(), 0};
+  context.replyHeaders.emplace_back("Set-Cookie", setCookieLine(marker));
 }
 
 }  // namespace tarvel::server

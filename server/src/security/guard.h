@@ -22,6 +22,9 @@ namespace tarvel::server {
 
 inline constexpr const char* kSessionCookie = "tarvel_session";
 inline constexpr const char* kXsrfCookie = "XSRF-TOKEN";
+// Readable by the page and holding no secret: it tells the client that a session may exist, so a
+// guest's page does not ask for the signed-in user and draw a 401 on every visit.
+inline constexpr const char* kSignedInCookie = "tarvel_signed_in";
 
 // The roles' rights: edit projects (all but viewer), delete projects and manage members (owner,
 // admin), manage the organisation (owner).
@@ -56,6 +59,7 @@ class Guard {
  private:
   std::optional<SessionRecord> loadSession(RequestContext& context);
   bool xsrfMatches(const RequestContext& context) const;
+  void forgetSignedInMarker(RequestContext& context) const;
   std::string guestToken(const std::string& guestId) const;
   void startGuest(RequestContext& context);
   int64_t idleLifetimeS() const { return static_cast<int64_t>(settings_.sessionIdleMinutes) * 60; }

@@ -37,6 +37,8 @@ export interface TarvelCoreModule {
   moneyText(locale: string, amount: number): string;
   /** The date of an ISO text as the locale writes a numeric date. */
   dateText(locale: string, isoDate: string): string;
+  /** A path of the public site in a language (no prefix for Ukrainian); absent in cores built before it. */
+  localizePath?(path: string, locale: string): string;
 
   // ---- Catalog (core/wasm/catalog_bindings.cpp) ----
   // The module keeps one catalog: the built-in list until catalogApplyOverlay lays the service's

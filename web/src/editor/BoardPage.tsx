@@ -43,6 +43,9 @@ import { CatalogPalette } from './palette/CatalogPalette';
 import { LibraryDialogs, openSaveBlock } from './palette/LibraryDialogs';
 import { SaveBadges, useProjectAutosave } from './project_saving';
 import { SubmitTemplateButton } from './SubmitTemplateDialog';
+import { ProjectTools } from './project_tools';
+import { AccountMenu } from '../shell/AccountMenu';
+import { applyTheme } from '../shell/theme';
 import { Simulation, speeds } from './simulation';
 import { FileSavedCard, offerAccountAfterFileSave } from './FileSavedCard';
 import { keepStartPositions } from './start_positions';
@@ -145,7 +148,9 @@ export function BoardPage(props: Props) {
     setBoard(b);
     return () => {
       setBoard(null);
-      session.delete();
+      // The board's own cleanups (the projects store takes the document it held) run after this
+      // one when the page leaves: the session goes once they are done.
+      queueMicrotask(() => session.delete());
     };
   }, [core, documentText, lang]);
   if (!board) return <p aria-busy="true">…</p>;
@@ -157,6 +162,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
   const { mode } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
+  useEffect(() => applyTheme(theme), [theme]);
   const [state, setState] = useState<SessionStateJson | null>(null);
   const [toast, setToast] = useState<{ text: string; tone: 'error' | 'note'; serial: number } | null>(null);
   const [paletteFolded, setPaletteFolded] = useState(() => readPreference(paletteFoldedKey) === 'true');
@@ -574,6 +580,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         </button>
         <ProjectName name={name} editable={mode === 'edit'} onRename={(next) => run('RenameProject', { name: next })} />
         <SaveBadges />
+        <ProjectTools core={core} lang={lang} editMode={mode === 'edit'} />
         <div className="segmented" role="group">
           <button type="button" aria-pressed={mode === 'edit'} data-testid="mode-edit" onClick={leaveLive} title={iconsOnly ? t('app.topBar.edit') : undefined} aria-label={t('app.topBar.edit')}>
             {iconsOnly ? <BarIcon path="M4 20h4L19 9l-4-4L4 16v4zM14 6l4 4" /> : t('app.topBar.edit')}
@@ -652,6 +659,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
           </button>
         )}
         {mode === 'edit' && <LanguagePicker short={compact || iconsOnly} />}
+        <AccountMenu />
         {fileSavedOpen && <FileSavedCard onClose={closeFileSaved} />}
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>

@@ -1,22 +1,22 @@
 // Saving to an account is offered to a guest who works on a project kept in this browser (not one
-// opened by a link). Taking the offer remembers the project, so that signing up can move it into the
-// new account, and goes to registration, which comes back here.
+// opened by a link). Going to sign in or up from the editor remembers that project, so that the new
+// session can move it into the account; the form comes back here afterwards.
+import { rememberSigningIn } from '../service/guest_projects';
 import { projectsStore } from '../service/projects_client';
-
-/** The local project a guest was working on when setting out to sign in or up. */
-export const guestSigningInKey = 'tarvel:guest-signing-in';
+import { auth } from '../service/session_client';
+import { navigate } from '../shell/router';
 
 export function accountOffered(): boolean {
+  if (auth.state.get().status === 'user') return false;
   const s = projectsStore()?.get();
-  return !!s && s.kind === 'local' && !s.shared && s.currentId !== null;
+  return !!s && s.kind === 'local' && !s.shared && s.currentId !== null && !s.currentId.startsWith('draft-');
 }
 
-export function saveToAccount(): void {
+/** Goes to the sign-in or registration form, taking the project on the board along when offered. */
+export function goToAccount(form: 'login' | 'register', fromEditor = true): void {
   const id = projectsStore()?.get().currentId;
-  try {
-    if (id) localStorage.setItem(guestSigningInKey, id);
-  } catch {
-    // The project stays in this browser; only the offer to move it is lost.
-  }
-  location.assign(`/register?next=${encodeURIComponent(location.pathname + location.search)}`);
+  if (fromEditor && accountOffered() && id) rememberSigningIn(globalThis.localStorage, id);
+  navigate(`/${form}?next=${encodeURIComponent(location.pathname + location.search)}`);
 }
+
+export const saveToAccount = (): void => goToAccount('register');

@@ -3,10 +3,9 @@
 import { createStore } from '../canvas/store';
 import type { Core } from '../core/core';
 import { currentLocale, t } from '../i18n/messages';
-import { ApiError } from './api';
 import { createEditorDocument } from './editor_document';
-import { type Organization, session } from './endpoints';
-import { type DocumentReader, LocalProjectStore, type ProjectStorage, ServerProjectStore } from './project_stores';
+import type { Organization } from './endpoints';
+import { type DocumentReader, LocalProjectStore } from './project_stores';
 import { type ConflictAnswer, ProjectsStore } from './projects';
 
 /** The document the editor page shows; the projects store hands documents over through it. */
@@ -67,33 +66,4 @@ export function startProjects(core: Core): ProjectsStore {
 /** This browser's projects, read by the core. */
 export function localStore(core: Core): LocalProjectStore {
   return new LocalProjectStore({ reader: coreReader(core), onUnreadable: () => localStorageUnreadable.set(true) });
-}
-
-const orgKey = 'tarvel:org';
-
-/**
- * The storage a visit starts with: the selected organisation's on the service for a signed-in
- * person (view only for a viewer), else this browser's. The session store that follows sign-in
- * and organisation changes takes this over.
- */
-export async function startingStorage(core: Core): Promise<{ storage: ProjectStorage; scope: string; readOnly: boolean }> {
-  const reader = coreReader(core);
-  const local = () => ({ storage: localStore(core), scope: 'local', readOnly: false });
-  let orgs: Organization[];
-  try {
-    orgs = (await session.me()).organizations ?? [];
-  } catch (error) {
-    if (!(error instanceof ApiError) && !(error instanceof TypeError)) console.warn('session:', error);
-    return local();
-  }
-  let remembered: string | null = null;
-  try {
-    remembered = globalThis.localStorage?.getItem(orgKey) ?? null;
-  } catch {
-    remembered = null;
-  }
-  const org = orgs.find((o) => o.slug === remembered) ?? orgs[0];
-  if (!org) return local();
-  storageRole.set(org.role);
-  return { storage: new ServerProjectStore(org.slug, reader), scope: org.slug, readOnly: org.role === 'viewer' };
 }
