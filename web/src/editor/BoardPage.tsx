@@ -41,6 +41,7 @@ import { ProbePanel } from './live/ProbePanel';
 import { ScenarioName, ScenarioTimeline } from './live/ScenarioTimeline';
 import { CatalogPalette } from './palette/CatalogPalette';
 import { SaveBadges, useProjectAutosave } from './project_saving';
+import { StartCard, TemplatesButton } from './StartCard';
 import { Simulation, speeds } from './simulation';
 
 /** The letter a physical key stands for on a Latin layout ("KeyW" → "w"), for layouts that type another letter. */
@@ -144,8 +145,10 @@ export function BoardPage(props: Props) {
   return <BoardView {...props} board={board} />;
 }
 
-function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: BoardCore }) {
+function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props & { board: BoardCore }) {
   useProjectAutosave(board);
+  // A new, empty project is met by the start card.
+  const [startsEmpty] = useState(() => !core.hasContent(JSON.parse(documentText)));
   const { mode } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
@@ -621,10 +624,12 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             ⤓
           </button>
         )}
+        {mode === 'edit' && <TemplatesButton core={core} lang={lang} onPick={onOpen} />}
         {mode === 'edit' && <LanguagePicker short={compact} />}
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
+        <StartCard core={core} lang={lang} onPick={onOpen} empty={startsEmpty} />
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
         {compact && mode === 'edit' && (

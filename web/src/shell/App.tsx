@@ -10,6 +10,7 @@ import { ConflictDialog } from '../editor/project_saving';
 import { installMessages, startLocale, t } from '../i18n/messages';
 import { editorDocument, localStorageUnreadable, localStore, startingStorage, startProjects } from '../service/projects_client';
 import type { ProjectsStore } from '../service/projects';
+import { openTemplateInAddress } from '../service/templates';
 import { OpenProjectPage } from './OpenProjectPage';
 import { ProjectsPage } from './ProjectsPage';
 
@@ -47,6 +48,7 @@ async function boot(): Promise<Ready> {
     if (start) await projects.init(start.storage, { scope: start.scope, readOnly: start.readOnly });
     else await projects.init(localStore(core));
     if (inEditor && inEditor !== projects.get().currentId) await projects.open(inEditor, { skipSave: true });
+    if (inEditor !== undefined) await openTemplateInAddress(core, projects, locale);
   } catch (error) {
     console.warn('session:', error);
   }

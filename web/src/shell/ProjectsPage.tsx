@@ -2,7 +2,6 @@
 // of its board, its type and when it last changed; a card opens its project, the owner's roles
 // may delete one; a new project or a project file starts from here.
 import { useEffect, useMemo, useState } from 'react';
-import type { SceneDeltaJson } from 'tarvel-core';
 
 import { useStore } from '../canvas/store';
 import type { Core } from '../core/core';
@@ -10,6 +9,7 @@ import { t } from '../i18n/messages';
 import { filterProjects, type Thumbnail, ThumbnailLoader, whenLabel } from '../service/project_cards';
 import type { ProjectsStore } from '../service/projects';
 import { storageRole } from '../service/projects_client';
+import { BoardMiniature, boardSvg } from './board_miniature';
 import { Dialog } from './Dialog';
 import { readProjectFile } from './project_file';
 import './projects_page.css';
@@ -24,38 +24,11 @@ interface Props {
   onOpenText(text: string): void;
 }
 
-// Layers a miniature leaves out: the pointer's hit areas and the photos of real boards.
-const hitAndPhotoLayers = new Set([4, 10, 11]);
-const escapeAttr = (s: string) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
-
-/** The board as the editor draws it, without its texts' interaction, scaled into the card. */
-function boardSvg(core: Core, document: unknown, lang: string): { svg: string; width: number; height: number } | null {
-  const session = new core.module.Session();
-  try {
-    const loaded = JSON.parse(session.load(JSON.stringify(document), lang)) as { ok: boolean };
-    if (!loaded.ok) return null;
-    const scene = JSON.parse(session.scene(0)) as SceneDeltaJson;
-    const groups = scene.groups.filter((g) => !hitAndPhotoLayers.has(g.layer)).sort((a, b) => a.layer - b.layer);
-    const svg = groups.map((g) => `<g transform="translate(${g.x} ${g.y})" class="${escapeAttr(g.cls ?? '')}">${g.svg}</g>`).join('');
-    return { svg, width: Math.max(1, scene.width), height: Math.max(1, scene.height) };
-  } finally {
-    session.delete();
-  }
-}
-
 function Miniature({ core, lang, thumb }: { core: Core; lang: string; thumb: Thumbnail | undefined }) {
   const drawing = useMemo(() => (thumb?.state === 'ready' ? boardSvg(core, thumb.document, lang) : null), [core, lang, thumb]);
   if (!thumb || thumb.state === 'loading') return <div className="project-thumb project-thumb-loading" aria-hidden="true" />;
   if (!drawing) return <div className="project-thumb" aria-hidden="true" />;
-  return (
-    <svg
-      className="project-thumb"
-      viewBox={`0 0 ${drawing.width} ${drawing.height}`}
-      preserveAspectRatio="xMidYMid meet"
-      aria-hidden="true"
-      dangerouslySetInnerHTML={{ __html: drawing.svg }}
-    />
-  );
+  return <BoardMiniature className="project-thumb" drawing={drawing} />;
 }
 
 function whenText(updatedAt: string | null, lang: string): string {
