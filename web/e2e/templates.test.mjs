@@ -54,7 +54,7 @@ test('start card → all templates: type row, search, Escape, then the flat', as
   await gallery.waitFor();
   await page.getByTestId('gallery-search').click();
   await page.keyboard.type('flat');
-  await gallery.getByText('Flat', { exact: true }).click();
+  await gallery.locator('.gallery-card-name', { hasText: /^Flat$/ }).click();
   await gallery.waitFor({ state: 'detached' });
   await page.locator('[data-device-id="rcd1"]').first().waitFor();
   assert.equal(await page.locator('.project-name').textContent(), 'Flat');
