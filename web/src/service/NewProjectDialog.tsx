@@ -1,7 +1,7 @@
 // The new-project dialog: the built-in templates as a gallery (type row, search, cards with a
 // drawing of each board), from the core's view model. Picking one closes the dialog and starts a
 // new project from it; the project open now stays stored.
-import { useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
 import type { Core } from '../core/core';
 import { BoardMiniature, type BoardDrawing, boardSvg } from '../shell/board_miniature';
@@ -34,6 +34,21 @@ export function NewProjectDialog({ core, lang, onClose, onPick }: Props) {
   const [defect, setDefect] = useState<string | null>(null);
   const search = useRef<HTMLInputElement>(null);
   const model = useMemo(() => templateGallery(core, query, type), [core, query, type]);
+  // Each drawing needs its template built and laid out: the dialog is painted first and the
+  // drawings follow one per task, kept for the page's life.
+  const [, setDrawn] = useState(0);
+  useEffect(() => {
+    let timer = 0;
+    const next = () => {
+      const missing = model.cards.find((c) => !drawings.has(c.id));
+      if (!missing) return;
+      templateDrawing(core, missing.id, lang);
+      setDrawn((n) => n + 1);
+      timer = window.setTimeout(next, 0);
+    };
+    timer = window.setTimeout(next, 16);
+    return () => clearTimeout(timer);
+  }, [core, lang, model]);
 
   const pick = (id: string) => {
     const built = templateText(core, id);
@@ -89,7 +104,7 @@ export function NewProjectDialog({ core, lang, onClose, onPick }: Props) {
       ) : (
         <ul className="gallery-cards">
           {model.cards.map((c) => {
-            const drawing = templateDrawing(core, c.id, lang);
+            const drawing = drawings.get(c.id);
             return (
               <li key={c.id}>
                 <button type="button" className="gallery-card" data-testid={`template-${c.id}`} onClick={() => pick(c.id)}>
