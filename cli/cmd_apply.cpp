@@ -11,6 +11,7 @@
 #include "cli_project.h"
 #include "document/read_document.h"
 #include "document/write_document.h"
+#include "editing/command_script.h"
 #include "editing/command_table.h"
 #include "editing/document_store.h"
 #include "i18n/message_format.h"
@@ -42,8 +43,8 @@ bool runCommand(editing::DocumentStore& store, const editing::CommandContext& co
   return false;
 }
 
-// One command per line: {"command": NAME, "args": {...}}. Blank lines and lines starting with #
-// are skipped. The first refusal stops the script and nothing is written.
+// The script form of editing/command_script.h. The first refusal stops the script and nothing is
+// written.
 int runScript(editing::DocumentStore& store, const editing::CommandContext& context, const std::string& path,
               std::ostream& err) {
   const FileRead file = readFileBounded(path, kMaxScriptBytes);
@@ -56,31 +57,16 @@ int runScript(editing::DocumentStore& store, const editing::CommandContext& cont
     return 1;
   }
   const std::string text = decodeUtf8Text(file.bytes);
-  std::size_t lineNumber = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.empty() || line.front() == '#') continue;
-    const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-    const JsonParseResult parsed = parseJson(line);
-    const Json& entry = parsed.value;
-    const auto command = parsed.ok && entry.is_object() ? entry.find("command") : entry.end();
-    const bool wellFormed = parsed.ok && entry.is_object() && command != entry.end() && command->is_string() &&
-                            (!entry.contains("args") || entry["args"].is_object()) &&
-                            entry.size() == (entry.contains("args") ? 2u : 1u);
-    if (!wellFormed) {
-      err << where << "a line holds one JSON object: {\"command\": NAME, \"args\": {...}}\n";
+  for (const editing::ScriptLine& line : editing::scriptLines(text)) {
+    const std::string where = path + ":" + std::to_string(line.number) + ": ";
+    const JsonParseResult parsed = parseJson(line.text);
+    const editing::ScriptCommand command =
+        parsed.ok ? editing::readScriptCommand(parsed.value) : editing::ScriptCommand{};
+    if (!command.ok) {
+      err << where << editing::kScriptLineShape << '\n';
       return 1;
     }
-    const Json args = entry.contains("args") ? entry["args"] : Json::object();
-    if (!runCommand(store, context, command->get<std::string>(), args, where + command->get<std::string>() + ": ", err)) {
-      return 1;
-    }
+    if (!runCommand(store, context, command.name, command.args, where + command.name + ": ", err)) return 1;
   }
   return 0;
 }

@@ -23,6 +23,8 @@ int runCopy(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runExport(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runInspect(const std::vector<std::string>&, std::ostream&, std::ostream&);
 int runRoutes(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runTemplates(const std::vector<std::string>&, std::ostream&, std::ostream&);
+int runTemplate(const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -36,6 +38,11 @@ const std::vector<Command>& commands() {
        runLayout},
       {"apply", "FILE (COMMAND [JSON_ARGS] | --script SCRIPT) [-o OUT] [--lang uk|en|de|pl] [--locales DIR]",
        "run editing commands on a project: prints the refusal and exits 1 when one is refused", runApply},
+      {"templates", "[--json] [--lang uk|en|de|pl]",
+       "list the built-in templates: those the new-project dialog shows, then those opened by id only", runTemplates},
+      {"template", "ID [-o FILE] [--lang uk|en|de|pl]",
+       "build a built-in template into a project file, as the editor starts a project from it (exit 1 on a defect)",
+       runTemplate},
       {"copy", "FILE device|appliance|fixture ID [--lang uk|en|de|pl] [--locales DIR]",
        "print the clipboard entry of a device, appliance or plan point (one JSON line, the entry Paste takes)",
        runCopy},

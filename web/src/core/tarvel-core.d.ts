@@ -136,6 +136,18 @@ export interface TarvelCoreModule {
   planLineColours(): string;
   /** {ok: true, view: FloorViewJson} or {ok: false, error} for a project text the session does not hold. */
   planFloorView(documentText: string, optionsJson: string): string;
+  // ---- Built-in templates (core/wasm/templates_bindings.cpp) ----
+  /** TemplateInfoJson[]: every built-in template in the registry's order, texts in the page's language. */
+  templatesList(): string;
+  /** TemplateGalleryJson for {query?, type?, communityOpen?}: the new-project dialog's type row and cards. */
+  templatesGallery(stateJson: string): string;
+  /**
+   * TemplateBuildJson: the template built into a project text, kept for the page's life in the
+   * language of its first build; or the defect text of a template that does not build.
+   */
+  templatesBuild(id: string): string;
+  /** Whether `id` names a built-in template. */
+  templatesKnows(id: string): boolean;
 
   // ---- Editing (core/wasm/session_bindings.cpp) ----
   /** The project being edited: `new core.Session()`; call `delete()` when done with it. */
@@ -1084,3 +1096,45 @@ export interface SpecModel {
   /** No device on a rail: the by-device tab says so. */
   noDevices: boolean;
 }
+
+// ---- Built-in templates ----
+
+export type TemplateType = "bench" | "apartment" | "house" | "solar" | "blank";
+
+export interface TemplateInfoJson {
+  id: string;
+  type: TemplateType;
+  /** false: reachable by id only (the editor's template query, embeds). */
+  listed: boolean;
+  name: string;
+  description: string;
+  scheme: string;
+  /** The new project's name. */
+  project: string;
+}
+
+export interface TemplateGalleryCardJson {
+  id: string;
+  type: TemplateType;
+  typeLabel: string;
+  name: string;
+  scheme: string;
+  description: string;
+}
+
+export interface TemplateGalleryJson {
+  title: string;
+  search: string;
+  close: string;
+  typeNav: string;
+  note: string;
+  /** The community tab's label (its count comes from the service). */
+  community: string;
+  /** "All" (type "") first, then one button per type with its count. */
+  types: { type: TemplateType | ""; label: string; count: number; active: boolean }[];
+  cards: TemplateGalleryCardJson[];
+  /** The text shown when no card matches, else null. */
+  nothing: string | null;
+}
+
+export type TemplateBuildJson = { ok: true; document: string } | { ok: false; error: string };

@@ -46,6 +46,7 @@ import { SubmitTemplateButton } from './SubmitTemplateDialog';
 import { ProjectTools } from './project_tools';
 import { AccountMenu } from '../shell/AccountMenu';
 import { applyTheme } from '../shell/theme';
+import { StartCard, TemplatesButton } from './StartCard';
 import { Simulation, speeds } from './simulation';
 import { FileSavedCard, offerAccountAfterFileSave } from './FileSavedCard';
 import { keepStartPositions } from './start_positions';
@@ -157,8 +158,10 @@ export function BoardPage(props: Props) {
   return <BoardView {...props} board={board} />;
 }
 
-function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: BoardCore }) {
+function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props & { board: BoardCore }) {
   useProjectAutosave(board);
+  // A new, empty project is met by the start card.
+  const [startsEmpty] = useState(() => !core.hasContent(JSON.parse(documentText)));
   const { mode } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
@@ -658,12 +661,14 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
             ⤓
           </button>
         )}
+        {mode === 'edit' && <TemplatesButton core={core} lang={lang} onPick={onOpen} />}
         {mode === 'edit' && <LanguagePicker short={compact || iconsOnly} />}
         <AccountMenu />
         {fileSavedOpen && <FileSavedCard onClose={closeFileSaved} />}
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
+        <StartCard core={core} lang={lang} onPick={onOpen} empty={startsEmpty} />
         <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
         {compact && mode === 'edit' && (

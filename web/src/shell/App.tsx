@@ -16,6 +16,7 @@ import { appBuild, reloadForFailedChunk } from './build_info';
 import { confirm } from './dialogs';
 import { DialogHost } from './DialogHost';
 import { loadFeatures } from './features';
+import { openTemplateInAddress } from '../service/templates';
 import { OpenProjectPage } from './OpenProjectPage';
 import { QuickSearch } from './QuickSearch';
 import { currentRoute, configureRouter, navigate, startRouter } from './router';
@@ -107,6 +108,8 @@ async function boot(): Promise<Ready> {
   if (id && id !== projects.get().currentId) {
     await projects.open(id, { skipSave: true }).catch((error: unknown) => console.warn('projects:', error));
   }
+  // `?template=ID` on the editor's address starts a new project from that template.
+  if (editorId?.name === 'editor') await openTemplateInAddress(core, projects, locale);
   return { core, locale, projects };
 }
 

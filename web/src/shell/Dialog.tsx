@@ -11,9 +11,11 @@ interface Props {
   /** Wide dialogs hold tables and charts. */
   wide?: boolean;
   testId?: string;
+  /** The close button's text, when the dialog names it its own way. */
+  closeLabel?: string;
 }
 
-export function Dialog({ title, onClose, children, wide, testId }: Props) {
+export function Dialog({ title, onClose, children, wide, testId, closeLabel }: Props) {
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
@@ -43,7 +45,7 @@ export function Dialog({ title, onClose, children, wide, testId }: Props) {
       >
         <header className="dialog-head">
           <h2>{title}</h2>
-          <button type="button" className="dialog-close" aria-label={t('app.toast.close')} title={t('app.toast.close')} onClick={onClose}>
+          <button type="button" className="dialog-close" aria-label={closeLabel ?? t('app.toast.close')} title={closeLabel ?? t('app.toast.close')} onClick={onClose}>
             ×
           </button>
         </header>

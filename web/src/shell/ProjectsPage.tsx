@@ -10,7 +10,7 @@ import { filterProjects, type Thumbnail, ThumbnailLoader, whenLabel } from '../s
 import type { ProjectsStore } from '../service/projects';
 import { storageRole } from '../service/projects_client';
 import { AccountMenu } from './AccountMenu';
-import { boardSvg } from './board_miniature';
+import { BoardMiniature, boardSvg } from './board_miniature';
 import { Dialog } from './Dialog';
 import { readProjectFile } from './project_file';
 import './projects_page.css';
@@ -29,15 +29,7 @@ function Miniature({ core, lang, thumb }: { core: Core; lang: string; thumb: Thu
   const drawing = useMemo(() => (thumb?.state === 'ready' ? boardSvg(core, thumb.document, lang) : null), [core, lang, thumb]);
   if (!thumb || thumb.state === 'loading') return <div className="project-thumb project-thumb-loading" aria-hidden="true" />;
   if (!drawing) return <div className="project-thumb" aria-hidden="true" />;
-  return (
-    <svg
-      className="project-thumb"
-      viewBox={`0 0 ${drawing.width} ${drawing.height}`}
-      preserveAspectRatio="xMidYMid meet"
-      aria-hidden="true"
-      dangerouslySetInnerHTML={{ __html: drawing.svg }}
-    />
-  );
+  return <BoardMiniature className="project-thumb" drawing={drawing} />;
 }
 
 function whenText(updatedAt: string | null, lang: string): string {
