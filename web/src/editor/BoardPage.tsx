@@ -29,6 +29,8 @@ import { LanguagePicker } from '../shell/LanguagePicker';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
+import { FloorView } from '../plan/FloorView';
+import { editorViewStore } from '../plan/plan_state';
 import { SingleLineDialog } from '../outputs/SingleLineDialog';
 import { SpecificationDialog } from '../outputs/SpecificationDialog';
 import { CalculationsDialog } from './CalculationsDialog';
@@ -147,6 +149,7 @@ export function BoardPage(props: Props) {
 function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: BoardCore }) {
   useProjectAutosave(board);
   const { mode } = useStore(modeStore);
+  const editorView = useStore(editorViewStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
   const [state, setState] = useState<SessionStateJson | null>(null);
@@ -467,6 +470,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
         });
       } else if (e.shiftKey && (e.code === 'Digit1' || e.key === '!')) {
         requestFit();
+      } else if (!e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey && (e.code === 'Digit2' || e.code === 'Digit4')) {
+        editorViewStore.set(e.code === 'Digit4' ? 'plan' : 'board');
       } else if (!e.ctrlKey && !e.metaKey && !e.altKey) {
         const found = tools.find((x) => x.key === k || x.key === physicalLetter(e.code));
         const live = modeStore.get().mode === 'live';
@@ -625,7 +630,11 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       </header>
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
-        <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+        {editorView === 'plan' ? (
+          <FloorView board={board} mode={mode} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+        ) : (
+          <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+        )}
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
         {compact && mode === 'edit' && (
           <>
