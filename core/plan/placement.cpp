@@ -137,7 +137,8 @@ std::string lightWords(const Document& d, const Fixture& light, const i18n::Mess
 Json newRoomAnswer(const Document& d, const Json& args, const i18n::Messages* messages) {
   const std::string floor = floorOf(d, placementText(args, "floorId"));
   const PlacementScale scale{std::max(placementNumber(args, "zoom", 1), 0.01)};
-  const Point a = placementPoint(args["a"].is_object() ? args["a"] : Json::object());
+  const auto first = args.find("a");
+  const Point a = placementPoint(first != args.end() && first->is_object() ? *first : Json::object());
   const Point b = snapToCorners(snapToGrid(placementPoint(args)), cornerPolygons(d, floor, ""), scale.px(kCornerSnapPx));
   const Polygon polygon = rectanglePolygon(a, b);
   const bool blocked = roomOverlaps(d, polygon, "", floor);
@@ -404,10 +405,11 @@ Json lineChoiceAnswer(const Document& d, const Json& args, const i18n::Messages*
 }
 
 // The view transform that fits the storey's box: the candidate areas beside and below the legend
-// (below it only on narrow views), each clear of the right panel and 90 px of the bottom; the area
+// (below it only on narrow views), each clear of the side panels and 90 px of the bottom; the area
 // giving the larger zoom wins and the box is centred in it.
 Json fitAnswer(const Json& args) {
-  const Json& box = args.contains("box") && args["box"].is_object() ? args["box"] : Json::object();
+  const auto found = args.find("box");
+  const Json box = found != args.end() && found->is_object() ? *found : Json::object();
   const double minX = placementNumber(box, "minX"), minY = placementNumber(box, "minY");
   const double maxX = placementNumber(box, "maxX", 1000), maxY = placementNumber(box, "maxY", 700);
   const double width = placementNumber(args, "width", 800), height = placementNumber(args, "height", 600);
@@ -420,7 +422,8 @@ Json fitAnswer(const Json& args) {
   std::vector<Area> areas;
   if (width > 720) areas.push_back({legendLeft + legendWidth + 24, 70, right - (legendLeft + legendWidth + 24), bottom - 70});
   const double belowTop = legendTop + legendHeight + 16;
-  areas.push_back({16, belowTop, right - 16, bottom - belowTop});
+  const double left = placementNumber(args, "leftInset") + 16;  // clear of the palette
+  areas.push_back({left, belowTop, right - left, bottom - belowTop});
   const double bw = std::max(maxX - minX, 1.0) + 200, bh = std::max(maxY - minY, 1.0) + 200;
   double bestZoom = -1;
   Json best = {{"x", 340}, {"y", 80}, {"zoom", 0.6}};

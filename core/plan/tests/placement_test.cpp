@@ -145,7 +145,7 @@ TEST(Placement, Drags) {
   EXPECT_TRUE(intoDoor["command"].is_null());
   EXPECT_EQ(planGesture(d, "pointDrag", {{"fixtureId", "lt1"}, {"x", -100}, {"y", 0}, {"zoom", 1}}, &en())["reason"], "room");
   // The door dragged off its wall is refused; a triangle keeps its three corners.
-  const Json door = planGesture(d, "openingDrag", {{"openingId", "op1"}, {"x", 200}, {"y", 200}, {"zoom", 1}}, &en());
+  const Json door = planGesture(d, "openingDrag", {{"openingId", "door1"}, {"x", 200}, {"y", 200}, {"zoom", 1}}, &en());
   EXPECT_EQ(door["reason"], "wall");
   EXPECT_TRUE(planGesture(d, "cornerEdit", {{"roomId", "room1"}, {"index", 0}}, &en()).is_object());
   runOn(d, "UpdateRoom", {{"roomId", "room1"}, {"patch", {{"polygon", {at(0, 0), at(400, 0), at(0, 400)}}}}});

@@ -30,7 +30,7 @@ import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
 import { FloorView } from '../plan/FloorView';
-import { editorViewStore } from '../plan/plan_state';
+import { editorViewStore, planLiveStore } from '../plan/plan_state';
 import { SingleLineDialog } from '../outputs/SingleLineDialog';
 import { SpecificationDialog } from '../outputs/SpecificationDialog';
 import { CalculationsDialog } from './CalculationsDialog';
@@ -273,6 +273,7 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
     const stopProbes = probesStore.subscribe(() =>
       simulation.setProbes(probesStore.get().map((p) => ({ target: p.id, kind: p.kind }))),
     );
+    const stopPlan = client.onPanel((readings) => planLiveStore.set(readings.plan ?? null));
     const stopKept = client.onPanel((readings) => {
       // Only an answer that already holds the newest probe speaks for the list (an older one may
       // still be on its way).
@@ -287,6 +288,8 @@ function BoardView({ core, lang, onOpen, onClose, board }: Props & { board: Boar
       stopLooks();
       stopProbes();
       stopKept();
+      stopPlan();
+      planLiveStore.set(null);
       stopStates();
       simulation.stop();
       probesStore.set([]);

@@ -2,15 +2,16 @@
 // points, boards, links, the highlighted route), with its storey panel, tools, legend and notices.
 // Every placement rule and text comes from the core; this file follows the pointer and the keys.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import type { FloorViewJson, FloorViewOptionsJson, FloorViewPointJson, PlanPointJson } from 'tarvel-core';
+import type { FloorLiveJson, FloorViewJson, FloorViewOptionsJson, FloorViewPointJson, PlanPointJson } from 'tarvel-core';
 
 import type { BoardCore, CommandCall } from '../canvas/board_core';
-import { fitRequestStore, selection, selectionStore } from '../canvas/canvas_state';
+import { fitRequestStore, paletteDragStore, paletteDragType, selection, selectionStore } from '../canvas/canvas_state';
 import { useStore } from '../canvas/store';
 import { t } from '../i18n/messages';
 import { Dialog } from '../shell/Dialog';
 import { PlanCore } from './plan_core';
 import {
+  planLiveStore,
   isPointTool,
   type LabelSetting,
   type PlanTool,
@@ -83,8 +84,10 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
   const plan = useMemo(() => new PlanCore(board), [board]);
   const version = useStore(board.sceneStore);
   const picked = useStore(selectionStore);
+  const liveValues = useStore(planLiveStore);
   const host = useRef<HTMLDivElement>(null);
   const legendRef = useRef<HTMLDivElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
   const [transform, setTransform] = useState<PlanTransform>({ x: 340, y: 80, zoom: 0.6 });
   const transformRef = useRef(transform);
   transformRef.current = transform;
@@ -104,6 +107,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
   const pickedSinceTool = useRef(false);
   const panels = useMemo(() => plan.rule<{ id: string; name: string }[]>('panels', {}), [plan, version]);
   const edit = mode === 'edit';
+  const live = edit ? null : liveValues;
 
   const selectedRoom = picked.length === 1 && picked[0].kind === 'room' ? picked[0].id : undefined;
   const selectedPoint = picked.length === 1 && picked[0].kind === 'fixture' ? picked[0].id : undefined;
@@ -182,6 +186,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
       width: r.width,
       height: r.height,
       rightInset: insets.right,
+      leftInset: insets.left,
       legendLeft: legend ? legend.left - r.left : 16,
       legendTop: legend ? legend.top - r.top : 70,
       legendWidth: legend?.width ?? 0,
@@ -189,7 +194,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
     });
     setTransform(v);
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [plan, model.fit, insets.right]);
+  }, [plan, model.fit, insets.right, insets.left]);
   const fitRef = useRef(fit);
   fitRef.current = fit;
   useLayoutEffect(() => fitRef.current(), [shownFloor, fitRequest]);
@@ -611,7 +616,27 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
     }
     const pointId = attr(e.target as Element, 'data-point');
     const point = shown.points.find((p) => p.id === pointId);
-    if (point?.kind === 'switch') onLiveClick?.({ kind: 'fixture', id: point.id, testButton: false });
+    if (point?.kind === 'switch') onLiveClick?.({ kind: 'switch', id: point.id, testButton: false });
+  }
+
+  // A catalog appliance dragged over the plan: the point under the pointer takes it on drop.
+  const [dropTarget, setDropTarget] = useState<string | null>(null);
+  function onDragOver(e: React.DragEvent) {
+    if (!edit || !e.dataTransfer.types.includes(paletteDragType)) return;
+    e.preventDefault();
+    const id = attr(document.elementFromPoint(e.clientX, e.clientY), 'data-point');
+    e.dataTransfer.dropEffect = id ? 'copy' : 'none';
+    setDropTarget(id);
+  }
+  function onDrop(e: React.DragEvent) {
+    if (!e.dataTransfer.types.includes(paletteDragType)) return;
+    e.preventDefault();
+    const drag = paletteDragStore.get();
+    const id = attr(document.elementFromPoint(e.clientX, e.clientY), 'data-point');
+    setDropTarget(null);
+    if (!drag || !id) return;
+    const r = run({ name: 'PlugAppliance', args: { slug: drag.item, fixtureId: id } });
+    if (r.ok && r.id) selection.select(r.id, 'appliance');
   }
 
   // Double-click: on a room's outline a new corner, on a corner handle its removal.
@@ -665,7 +690,8 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
     p.id === hoveredPoint ||
     p.id === selectedPoint ||
     p.appliances.some((a) => a.id === selectedAppliance) ||
-    show?.point?.id === p.id;
+    show?.point?.id === p.id ||
+    p.id === dropTarget;
   const roomById = new Map(shown.rooms.map((r) => [r.id, r]));
   const noRooms = shown.rooms.length === 0;
 
@@ -695,6 +721,9 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
       onPointerDown={onPointerDown}
       onClick={onClick}
       onDoubleClick={onDoubleClick}
+      onDragOver={onDragOver}
+      onDragLeave={() => setDropTarget(null)}
+      onDrop={onDrop}
       onContextMenu={(e) => e.preventDefault()}
       style={{ '--plan-left': `${insets.left}px` } as React.CSSProperties}
     >
@@ -713,7 +742,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
           ))}
           {/* 3. rooms */}
           {shown.rooms.map((r) => (
-            <g key={r.id} data-room={r.id} className={`plan-room${r.selected ? ' selected' : ''}`}>
+            <g key={r.id} data-room={r.id} className={`plan-room${r.selected ? ' selected' : ''}${live?.litRooms.includes(r.id) ? ' lit' : ''}`}>
               <path d={polygonPath(r.polygon)} className="plan-room-fill" strokeWidth={2.5 * k} />
               <path d={polygonPath(r.polygon)} className="plan-room-edge" data-room-edge={r.id} strokeWidth={10 * k} fill="none">
                 <title>{t('floor.plan.addCorner')}</title>
@@ -838,7 +867,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
                 y1={from.y}
                 x2={to.x}
                 y2={to.y}
-                className={`plan-link${l.on ? ' on' : ''}`}
+                className={`plan-link${(live?.points[l.switchId]?.on ?? l.on) ? ' on' : ''}`}
                 strokeWidth={1.5 * k}
                 strokeDasharray={`${5 * k} ${4 * k}`}
               />
@@ -854,6 +883,18 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
             const classes = ['plan-point', `plan-${p.kind}`];
             if (p.id === selectedPoint) classes.push('selected');
             if (blocked) classes.push('blocked');
+            if (p.id === dropTarget) classes.push('drop-target');
+            const lv = live?.points[p.id];
+            const switchOn = lv?.on ?? p.on;
+            if (lv) {
+              if (lv.energised) classes.push('energised');
+              if (lv.lit) classes.push('lit');
+              if (lv.dark) classes.push('dark');
+              if (lv.drawing) classes.push('drawing');
+              if (lv.dead) classes.push('dead');
+              const load = live?.lines[p.lineId]?.load;
+              if (load) classes.push(load);
+            }
             return (
               <g
                 key={p.id}
@@ -864,7 +905,17 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
                 onPointerLeave={leavePoint}
                 data-testid={`plan-point-${p.id}`}
               >
-                <title>{p.title}</title>
+                <title>{lv?.note ? `${p.title} · ${lv.note}` : p.title}</title>
+                {lv?.lit && (
+                  <g className="plan-glow">
+                    <circle r={26} />
+                    {[0, 1, 2, 3, 4, 5, 6, 7].map((i) => {
+                      const a = (i * Math.PI) / 4;
+                      return <line key={i} x1={15 * Math.cos(a)} y1={15 * Math.sin(a)} x2={21 * Math.cos(a)} y2={21 * Math.sin(a)} />;
+                    })}
+                  </g>
+                )}
+                {lv?.dark && <circle r={16} className="plan-dark-ring" />}
                 <circle r={11} className="plan-point-ring" stroke={p.colour} />
                 {p.kind === 'outlet' && !p.threePhase && (
                   <>
@@ -880,7 +931,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
                 {p.kind === 'light' && <path d="M-6 -6L6 6M6 -6L-6 6" stroke={p.colour} strokeWidth={2} />}
                 {p.kind === 'switch' && (
                   <>
-                    <path d={p.on ? 'M-5 3L6 3' : 'M-5 3L5 -5'} stroke={p.colour} strokeWidth={2} strokeLinecap="round" />
+                    <path d={switchOn ? 'M-5 3L6 3' : 'M-5 3L5 -5'} stroke={p.colour} strokeWidth={2} strokeLinecap="round" />
                     <circle cx={-5} cy={3} r={2} fill={p.colour} />
                   </>
                 )}
@@ -910,15 +961,26 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
               return (
                 <g key={`chips-${p.id}`} transform={`translate(${at.x} ${at.y}) scale(${k})`} className="plan-chips">
                   {p.appliances.map((a, i) => {
+                    const power = live?.appliances[a.id]?.power;
                     const name = a.name.length > max ? `${a.name.slice(0, max - 1)}…` : a.name;
                     const x = right ? 16 : -16 - width;
                     return (
-                      <g key={a.id} data-chip={a.id} className={`plan-chip${a.id === selectedAppliance ? ' selected' : ''}`} transform={`translate(${x} ${-9 + i * 21})`}>
+                      <g
+                        key={a.id}
+                        data-chip={a.id}
+                        className={`plan-chip${a.id === selectedAppliance ? ' selected' : ''}${live?.appliances[a.id]?.running ? ' running' : ''}`}
+                        transform={`translate(${x} ${-9 + i * 21})`}
+                      >
                         <title>{a.name}</title>
                         <rect width={width} height={18} rx={9} />
                         <text x={9} y={13}>
                           {name}
                         </text>
+                        {power && (
+                          <text x={width - 8} y={13} className="plan-chip-power">
+                            {power}
+                          </text>
+                        )}
                       </g>
                     );
                   })}
@@ -974,6 +1036,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
           writeLabels(l);
         }}
         onHoverLine={setHoveredLine}
+        live={live}
         pending={pending}
         onPending={(id) => setPending((p) => (p === id ? null : id))}
         onTake={() => {
@@ -986,7 +1049,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
         }}
       />
 
-      <div className="plan-panel" data-testid="plan-panel">
+      <div className="plan-panel" ref={panelRef} data-testid="plan-panel" style={{ right: insets.right + 16 }}>
         <div className="plan-storeys">
           {floors.length > 1 ? (
             <select
@@ -1114,7 +1177,7 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
           data-testid="plan-notice"
           title={t('floor.notes.hide')}
           key={notice.serial}
-          style={{ right: insets.right + 16 }}
+          style={{ right: insets.right + 16, top: (panelRef.current?.offsetHeight ?? 40) + 28 }}
           onClick={() => setNotice(null)}
         >
           {notice.text}
@@ -1208,9 +1271,10 @@ interface LegendProps {
   pending: string | null;
   onPending(id: string): void;
   onTake(): void;
+  live: FloorLiveJson | null;
 }
 
-function Legend({ refEl, model, edit, open, onOpen, labels, onLabels, onHoverLine, pending, onPending, onTake }: LegendProps) {
+function Legend({ refEl, model, edit, open, onOpen, labels, onLabels, onHoverLine, pending, onPending, onTake, live }: LegendProps) {
   const legend = model.legend;
   return (
     <div className="plan-legend" ref={refEl} data-testid="plan-legend">
@@ -1225,6 +1289,7 @@ function Legend({ refEl, model, edit, open, onOpen, labels, onLabels, onHoverLin
               <li
                 key={r.lineId}
                 title={r.title}
+                className={live?.lines[r.lineId]?.load ?? undefined}
                 data-testid={`plan-legend-${r.lineId}`}
                 onPointerEnter={() => onHoverLine(r.lineId)}
                 onPointerLeave={() => onHoverLine(null)}
@@ -1236,7 +1301,9 @@ function Legend({ refEl, model, edit, open, onOpen, labels, onLabels, onHoverLin
                     {r.noBreaker}
                   </span>
                 )}
-                <span className="plan-legend-value">{r.length ? `${r.length} · ${r.points}` : r.points}</span>
+                <span className="plan-legend-value" data-testid={`plan-legend-value-${r.lineId}`}>
+                  {live?.lines[r.lineId]?.text ?? (r.length ? `${r.length} · ${r.points}` : r.points)}
+                </span>
               </li>
             ))}
           </ul>

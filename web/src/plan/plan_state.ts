@@ -1,5 +1,7 @@
 // The plan page's own state that outlives the view: which view the editor shows, the remembered
 // 2D/3D and label choices, and the per-kind memory of the lines new points joined. Page state only.
+import type { FloorLiveJson } from 'tarvel-core';
+
 import { createStore, readPreference, writePreference } from '../canvas/store';
 
 export type EditorView = 'board' | 'plan';
@@ -56,3 +58,6 @@ export function zoomAbout(v: PlanTransform, factor: number, cx: number, cy: numb
 export function wheelFactor(deltaY: number): number {
   return Math.exp(-Math.max(-60, Math.min(60, deltaY)) * 0.004);
 }
+
+/** The floor plan's live values of the latest snapshot; null outside Live. */
+export const planLiveStore = createStore<FloorLiveJson | null>(null);
