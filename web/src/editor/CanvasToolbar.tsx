@@ -32,12 +32,17 @@ const toolIcons: Record<Tool, string> = {
   probe: 'M14 4l6 6M17 7l-9 9-3 1 1-3 9-9M5 19l-2 2',
 };
 
-function ToolIcon({ tool }: { tool: Tool }) {
+/** An 18 px line icon drawn in the text colour. */
+export function LineIcon({ path }: { path: string }) {
   return (
     <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d={toolIcons[tool]} />
+      <path d={path} />
     </svg>
   );
+}
+
+function ToolIcon({ tool }: { tool: Tool }) {
+  return <LineIcon path={toolIcons[tool]} />;
 }
 
 const fitHintKey = 'tarvel:fit-hint';

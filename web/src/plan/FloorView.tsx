@@ -6,8 +6,10 @@ import type { FloorLiveJson, FloorViewJson, FloorViewOptionsJson, FloorViewPoint
 
 import type { BoardCore, CommandCall } from '../canvas/board_core';
 import { fitRequestStore, paletteDragStore, paletteDragType, selection, selectionStore } from '../canvas/canvas_state';
+import { dragged, followPinch } from '../canvas/gestures';
 import { useStore } from '../canvas/store';
 import { t } from '../i18n/messages';
+import { LineIcon } from '../editor/CanvasToolbar';
 import { Dialog } from '../shell/Dialog';
 import { PlanCore } from './plan_core';
 import {
@@ -67,8 +69,7 @@ interface RuleCommand {
 const noticeMs = 9000;
 
 function movedEnough(a: Sample, b: Sample): boolean {
-  const limit = a.type === 'mouse' ? 6 : 10;
-  return Math.hypot(b.cx - a.cx, b.cy - a.cy) >= limit;
+  return dragged({ clientX: a.cx, clientY: a.cy, pointerType: a.type }, { clientX: b.cx, clientY: b.cy });
 }
 
 function polygonPath(points: PlanPointJson[]): string {
@@ -529,38 +530,11 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
   };
 
   const pointers = useRef(new Map<number, { x: number; y: number }>());
-  const startPinch = () => {
-    const pts = () => [...pointers.current.values()];
-    let [a, b] = pts();
-    let dist = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
-    let mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-    const move = (ev: PointerEvent) => {
-      if (!pointers.current.has(ev.pointerId)) return;
-      pointers.current.set(ev.pointerId, { x: ev.clientX, y: ev.clientY });
-      [a, b] = pts();
-      if (!a || !b) return;
-      const d = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
-      const m = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+  const startPinch = () =>
+    followPinch(pointers.current, (dx, dy, factor, m) => {
       const r = host.current?.getBoundingClientRect();
-      const factor = d / dist;
-      const dx = m.x - mid.x;
-      const dy = m.y - mid.y;
       setTransform((v) => zoomAbout({ ...v, x: v.x + dx, y: v.y + dy }, factor, m.x - (r?.left ?? 0), m.y - (r?.top ?? 0)));
-      dist = d;
-      mid = m;
-    };
-    const up = (ev: PointerEvent) => {
-      pointers.current.delete(ev.pointerId);
-      if (pointers.current.size < 2) {
-        window.removeEventListener('pointermove', move);
-        window.removeEventListener('pointerup', up);
-        window.removeEventListener('pointercancel', up);
-      }
-    };
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', up);
-    window.addEventListener('pointercancel', up);
-  };
+    });
 
   function onPointerDown(e: React.PointerEvent) {
     if ((e.target as Element).closest('.plan-legend, .plan-panel, .plan-notice, .plan-empty')) return;
@@ -1252,11 +1226,7 @@ const toolPaths: Record<PlanTool, string> = {
 };
 
 function ToolIcon({ tool }: { tool: PlanTool }) {
-  return (
-    <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d={toolPaths[tool]} />
-    </svg>
-  );
+  return <LineIcon path={toolPaths[tool]} />;
 }
 
 interface LegendProps {
