@@ -42,9 +42,9 @@ async function dragPlan(page, from, to) {
   await page.mouse.up();
 }
 
-async function clickPlan(page, x, y, options) {
+async function clickPlan(page, x, y) {
   const p = await screenOf(page, x, y);
-  await page.mouse.click(p.x, p.y, options);
+  await page.mouse.click(p.x, p.y);
 }
 
 const notice = (page) => page.getByTestId('plan-notice');
@@ -95,7 +95,10 @@ test('a flat drawn on the plan, linked, measured, undone, and switched in Live',
   // Sockets: in the middle of the hall it goes 2 cm inside the nearest wall; beside the door it is
   // pushed past the door.
   await page.getByTestId('plan-tool-outlet').click();
-  await clickPlan(page, 200, 270, { modifiers: ['Shift'] });
+  // Shift keeps the tool for the next one.
+  await page.keyboard.down('Shift');
+  await clickPlan(page, 200, 270);
+  await page.keyboard.up('Shift');
   await clickPlan(page, 390, 150);
   const sockets = page.locator('.plan-outlet');
   assert.equal(await sockets.count(), 2);

@@ -936,7 +936,9 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
                 <g key={`chips-${p.id}`} transform={`translate(${at.x} ${at.y}) scale(${k})`} className="plan-chips">
                   {p.appliances.map((a, i) => {
                     const power = live?.appliances[a.id]?.power;
-                    const name = a.name.length > max ? `${a.name.slice(0, max - 1)}…` : a.name;
+                    // The power takes the chip's right end: the name keeps what is left.
+                    const room = power ? Math.max(3, Math.floor((width - 44) / 5.6)) : max;
+                    const name = a.name.length > room ? `${a.name.slice(0, room - 1)}…` : a.name;
                     const x = right ? 16 : -16 - width;
                     return (
                       <g
