@@ -158,8 +158,10 @@ test('the plan in a compact window, light and dark', async () => {
     const { page, context, problems } = await openPlan({ width: 700, height: 800, theme });
     await page.getByTestId('plan-empty-draw').click();
     await dragPlan(page, [0, 0], [400, 300]);
+    assert.equal(await page.locator('.plan-room').count(), 1);
     await page.getByTestId('plan-tool-outlet').click();
     await clickPlan(page, 200, 270);
+    assert.equal(await page.locator('.plan-outlet').count(), 1);
     await page.screenshot({ path: join(screenshotDir, `plan-edit-${theme}-compact.png`) });
     assert.deepEqual(problems, []);
     await context.close();

@@ -181,7 +181,8 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
     const el = host.current;
     if (!el) return;
     const r = el.getBoundingClientRect();
-    const legend = legendRef.current?.getBoundingClientRect();
+    // A narrow view keeps the legend at the bottom: the drawing goes below the storey panel.
+    const legend = (r.width <= 720 ? panelRef.current : legendRef.current)?.getBoundingClientRect();
     const v = plan.rule<PlanTransform>('fit', {
       box: model.fit,
       width: r.width,
