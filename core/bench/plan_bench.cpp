@@ -4,9 +4,12 @@
 // plan's legend does after each change.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "document/document.h"
+#include "engine/snapshot.h"
+#include "plan/floor_live.h"
 #include "plan/geometry.h"
 #include "plan/plane.h"
 #include "plan/routes.h"
@@ -91,6 +94,36 @@ void BM_EachLineLengthOnItsOwn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EachLineLengthOnItsOwn)->Unit(benchmark::kMillisecond);
+
+// The floor view's live values of one snapshot of the house (every point's L net energised, a lamp
+// or a load on each point, every circuit carrying current): what the engine worker adds to each
+// snapshot's panel answer.
+void BM_FloorLiveValues(benchmark::State& state) {
+  Document d = house();
+  engine::Snapshot s;
+  auto terminals = std::make_shared<engine::Entries<std::string>>();
+  auto nets = std::make_shared<engine::Entries<engine::NetSnapshot>>();
+  for (const auto& f : d.fixtures) {
+    terminals->push_back({f.id + ":L", "n" + f.id});
+    engine::NetSnapshot net;
+    net.energizedBy = {"grid"};
+    nets->push_back({"n" + f.id, net});
+    Appliance a;
+    a.id = "a" + f.id;
+    a.fixtureId = f.id;
+    d.appliances.push_back(a);
+    engine::ApplianceSnapshot live;
+    live.on = live.powered = live.running = true;
+    live.powerW = 60;
+    s.appliances.push_back({a.id, live});
+    if (f.kind == "switch") s.switches.push_back({f.id, true});
+  }
+  for (const auto& l : d.lines) s.lines.push_back({l.id, engine::LineSnapshot{4.2, 1.1, 966, false, false}});
+  s.terminals = terminals;
+  s.nets = nets;
+  for (auto _ : state) benchmark::DoNotOptimize(plan::floorLive(d, s, nullptr));
+}
+BENCHMARK(BM_FloorLiveValues)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvel::bench

@@ -10,6 +10,7 @@
 #include "document/document_queries.h"
 #include "i18n/number_format.h"
 #include "plan/geometry.h"
+#include "plan/placement.h"
 #include "plan/plan_queries.h"
 #include "plan/plane.h"
 #include "plan/routes.h"
@@ -177,11 +178,7 @@ FloorViewOptions floorViewOptions(const Json& o) {
 Json floorView(const Document& d, const FloorViewOptions& options, const i18n::Messages* messages) {
   const ViewTexts texts{messages};
   const double px = 1 / options.zoom;  // centimetres per screen pixel
-  DefaultNames names;
-  if (messages) {
-    if (const auto found = messages->find("editor.commands.floor.defaultName")) names.storey = std::string(found->text);
-  }
-  const auto floors = floorsOf(d, names);
+  const auto floors = floorsOf(d, planDefaultNames(messages));
   std::size_t shown = 0;
   for (std::size_t i = 0; i < floors.size(); ++i) {
     if (options.floorId && floors[i].id == *options.floorId) shown = i;

@@ -17,6 +17,7 @@
 #include "engine/simulation.h"
 #include "engine/snapshot.h"
 #include "json/json.h"
+#include "plan/floor_live.h"
 #include "views/design_check.h"
 #include "views/live_panel.h"
 #include "views/live_deck.h"
@@ -196,6 +197,8 @@ class Engine {
     tarvel::Json entries = tarvel::views::journalJson(tarvel::Json(sim->snapshot().events), *names_);
     for (tarvel::Json& entry : entries) entry["clock"] = tarvel::views::liveClockText(entry.value("timeS", 0.0));
     panel["entries"] = std::move(entries);
+    // The floor plan's live values of the same snapshot, when the project has points.
+    if (!sim->document().fixtures.empty()) panel["plan"] = tarvel::plan::floorLive(sim->document(), sim->snapshot(), options_.messages);
     // The probes and the remote read the snapshot as the page would see it.
     tarvel::JsonParseResult snapshot;
     if (!probes_.empty() || deckOn_) snapshot = tarvel::parseJson(tarvel::engine::writeSnapshot(sim->snapshot()));

@@ -9,6 +9,7 @@
 #include "canvas/board_scene.h"
 #include "canvas/gesture_calls.h"
 #include "editing/session.h"
+#include "plan/placement.h"
 #include "views/design_calculations.h"
 #include "views/design_check.h"
 #include "views/inspector_view.h"
@@ -209,6 +210,10 @@ class SessionHandle {
     }
     JsonParseResult parsed = parseJson(argsJson);
     const Json args = parsed.ok ? std::move(parsed.value) : Json();
+    // The floor plan editor's rules (core/plan/placement.h) under "plan.".
+    if (name.rfind("plan.", 0) == 0) {
+      return writeJson(plan::planGesture(*layoutDocument_, std::string_view(name).substr(5), args, &pageMessages()));
+    }
     if (name == "drop" || name == "dropStart") {
       return writeJson(canvas::dropCall(*layoutDocument_, layout_, session_.context(), name, args));
     }

@@ -18,3 +18,20 @@ export async function loadBenchCore({ english = false } = {}) {
   }
   return core;
 }
+
+/** The middle of the samples. */
+export function median(samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+}
+
+/** The median milliseconds of `runs` calls of `work(i)`. */
+export function timed(runs, work) {
+  const samples = [];
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    work(i);
+    samples.push(performance.now() - t0);
+  }
+  return median(samples);
+}

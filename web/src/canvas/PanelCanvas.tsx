@@ -24,6 +24,7 @@ import type { BoardCore, Ghost } from './board_core';
 import { useStore } from './store';
 import {
   connect,
+  followPinch,
   type Gesture,
   gestureFor,
   type PointerSample,
@@ -412,35 +413,17 @@ export function PanelCanvas({ board, onRefusal, insets, onLiveClick }: Props) {
   }
 
   function startPinch() {
-    const pts = () => [...pointers.current.values()];
-    let [a, b] = pts();
-    let dist = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
-    let mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-    const move = (ev: PointerEvent) => {
-      if (!pointers.current.has(ev.pointerId)) return;
-      pointers.current.set(ev.pointerId, { x: ev.clientX, y: ev.clientY });
-      [a, b] = pts();
-      if (!a || !b) return;
-      const d = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
-      const m = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-      const r = measureHost(host.current);
-      viewport.panBy(m.x - mid.x, m.y - mid.y);
-      viewport.zoomAt(d / dist, m.x - (r?.left ?? 0), m.y - (r?.top ?? 0));
-      dist = d;
-      mid = m;
-    };
-    const up = (ev: PointerEvent) => {
-      pointers.current.delete(ev.pointerId);
-      if (pointers.current.size < 2) {
-        window.removeEventListener('pointermove', move);
-        window.removeEventListener('pointerup', up);
-        window.removeEventListener('pointercancel', up);
+    followPinch(
+      pointers.current,
+      (dx, dy, factor, m) => {
+        const r = measureHost(host.current);
+        viewport.panBy(dx, dy);
+        viewport.zoomAt(factor, m.x - (r?.left ?? 0), m.y - (r?.top ?? 0));
+      },
+      () => {
         swallowClick.current = true;
-      }
-    };
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', up);
-    window.addEventListener('pointercancel', up);
+      },
+    );
   }
 
   // Clicks: a click after a real drag or pan is swallowed; in Live a click operates what it hits.

@@ -155,8 +155,46 @@ function base(): Pick<Gesture, 'detach' | 'onDetach'> {
   };
 }
 
+/**
+ * Follows two fingers on the screen until one lifts: each move reports how far their middle moved,
+ * the zoom factor of their spread, and the middle (client pixels). `pointers` holds the fingers down.
+ */
+export function followPinch(
+  pointers: Map<number, { x: number; y: number }>,
+  step: (dx: number, dy: number, factor: number, mid: { x: number; y: number }) => void,
+  done?: () => void,
+): void {
+  const pts = () => [...pointers.values()];
+  let [a, b] = pts();
+  let dist = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
+  let mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+  const move = (ev: PointerEvent) => {
+    if (!pointers.has(ev.pointerId)) return;
+    pointers.set(ev.pointerId, { x: ev.clientX, y: ev.clientY });
+    [a, b] = pts();
+    if (!a || !b) return;
+    const d = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
+    const m = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+    step(m.x - mid.x, m.y - mid.y, d / dist, m);
+    dist = d;
+    mid = m;
+  };
+  const up = (ev: PointerEvent) => {
+    pointers.delete(ev.pointerId);
+    if (pointers.size < 2) {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      window.removeEventListener('pointercancel', up);
+      done?.();
+    }
+  };
+  window.addEventListener('pointermove', move);
+  window.addEventListener('pointerup', up);
+  window.addEventListener('pointercancel', up);
+}
+
 /** A press becomes a drag after 6 px (mouse) or 10 px (touch, pen). */
-function dragged(start: PointerSample, p: PointerSample): boolean {
+export function dragged(start: { clientX: number; clientY: number; pointerType: string }, p: { clientX: number; clientY: number }): boolean {
   const limit = start.pointerType === 'mouse' ? 6 : 10;
   return Math.hypot(p.clientX - start.clientX, p.clientY - start.clientY) >= limit;
 }

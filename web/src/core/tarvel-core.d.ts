@@ -409,6 +409,8 @@ export interface LivePanelReadingsJson {
   entries: (JournalEntryJson & { clock: string })[];
   /** While recording: the scenario events recorded so far. */
   recording?: ScenarioEventJson[];
+  /** The floor plan's live values of the snapshot, when the project has points. */
+  plan?: FloorLiveJson;
 }
 /** One figure of the calculation with what it was worked out from (shown on hover). */
 export type CalculationValueJson = {
@@ -945,6 +947,21 @@ export interface FloorViewJson {
     litRooms: string[];
   };
 }
+
+/** The floor view's Live values of one snapshot (core/plan/floor_live.h). */
+export interface FloorLiveJson {
+  /** `note`: a light's state as its tooltip adds it ("on", "no voltage …"). */
+  points: Record<string, { energised: boolean; lit: boolean; dark: boolean; drawing: boolean; dead: boolean; on?: boolean; note?: string }>;
+  /** Per circuit: the current, its load against the breaker, and "{a} A · {w}" or "Overload" while current flows. */
+  lines: Record<string, { currentA: number; load: 'high' | 'over' | null; text: string | null }>;
+  appliances: Record<string, { on: boolean; powered: boolean; running: boolean; powerW: number; power: string | null }>;
+  litRooms: string[];
+}
+
+/** The plan editor's rules, reached as Session.gesture("plan." + name, args) (core/plan/placement.h). */
+export type PlanGestureName =
+  | "place" | "lineFor" | "picker" | "panels" | "snap" | "fit" | "newRoomStart" | "newRoom" | "roomMove"
+  | "corner" | "cornerEdit" | "openingAdd" | "openingDrag" | "pointDrag" | "removeFloor";
 
 export interface CoreModuleOptions {
   wasmBinary?: ArrayBuffer | Uint8Array;

@@ -29,6 +29,8 @@ import { LanguagePicker } from '../shell/LanguagePicker';
 import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
+import { FloorView } from '../plan/FloorView';
+import { editorViewStore, planLiveStore } from '../plan/plan_state';
 import { SingleLineDialog } from '../outputs/SingleLineDialog';
 import { SpecificationDialog } from '../outputs/SpecificationDialog';
 import { CalculationsDialog } from './CalculationsDialog';
@@ -163,6 +165,7 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
   // A new, empty project is met by the start card.
   const [startsEmpty] = useState(() => !core.hasContent(JSON.parse(documentText)));
   const { mode } = useStore(modeStore);
+  const editorView = useStore(editorViewStore);
   const wireStyle = useStore(wireStyleStore);
   const [theme, setTheme] = useState<Theme>(startTheme);
   useEffect(() => applyTheme(theme), [theme]);
@@ -295,6 +298,7 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
     const stopProbes = probesStore.subscribe(() =>
       simulation.setProbes(probesStore.get().map((p) => ({ target: p.id, kind: p.kind }))),
     );
+    const stopPlan = client.onPanel((readings) => planLiveStore.set(readings.plan ?? null));
     const stopKept = client.onPanel((readings) => {
       // Only an answer that already holds the newest probe speaks for the list (an older one may
       // still be on its way).
@@ -310,6 +314,8 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
       stopLooks();
       stopProbes();
       stopKept();
+      stopPlan();
+      planLiveStore.set(null);
       stopStates();
       simulation.stop();
       probesStore.set([]);
@@ -498,6 +504,8 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
         });
       } else if (e.shiftKey && (e.code === 'Digit1' || e.key === '!')) {
         requestFit();
+      } else if (!e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey && (e.code === 'Digit2' || e.code === 'Digit4')) {
+        editorViewStore.set(e.code === 'Digit4' ? 'plan' : 'board');
       } else if (!e.ctrlKey && !e.metaKey && !e.altKey) {
         const found = tools.find((x) => x.key === k || x.key === physicalLetter(e.code));
         const live = modeStore.get().mode === 'live';
@@ -669,7 +677,11 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
       <div className={`stage${compact && mode === 'live' ? ' stage-deck' : ''}`} ref={stage} style={{ '--palette-width': `${paletteWidth}px` } as React.CSSProperties}>
         <CanvasToolbar theme={theme} onTheme={toggleTheme} />
         <StartCard core={core} lang={lang} onPick={onOpen} empty={startsEmpty} />
-        <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+        {editorView === 'plan' ? (
+          <FloorView board={board} mode={mode} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+        ) : (
+          <PanelCanvas board={board} insets={insets} onRefusal={showRefusal} onLiveClick={(click) => engine.current?.click(click)} />
+        )}
         {!compact && <CatalogPalette core={core} board={board} folded={paletteFolded} onFold={foldPalette} onRefusal={showRefusal} />}
         {compact && mode === 'edit' && (
           <>

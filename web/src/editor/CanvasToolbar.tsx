@@ -14,6 +14,7 @@ import {
 } from '../canvas/canvas_state';
 import { readPreference, useStore, writePreference } from '../canvas/store';
 import { t } from '../i18n/messages';
+import { editorViewStore } from '../plan/plan_state';
 import { noPresses, zoomPress } from './zoom_steps';
 
 export const tools: { tool: Tool; key: string; label: string }[] = [
@@ -31,12 +32,17 @@ const toolIcons: Record<Tool, string> = {
   probe: 'M14 4l6 6M17 7l-9 9-3 1 1-3 9-9M5 19l-2 2',
 };
 
-function ToolIcon({ tool }: { tool: Tool }) {
+/** An 18 px line icon drawn in the text colour. */
+export function LineIcon({ path }: { path: string }) {
   return (
     <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d={toolIcons[tool]} />
+      <path d={path} />
     </svg>
   );
+}
+
+function ToolIcon({ tool }: { tool: Tool }) {
+  return <LineIcon path={toolIcons[tool]} />;
 }
 
 const fitHintKey = 'tarvel:fit-hint';
@@ -59,6 +65,7 @@ export function CanvasToolbar({ theme, onTheme }: Props) {
   const { mode, tool } = useStore(modeStore);
   const wireStyle = useStore(wireStyleStore);
   const zoom = useStore(viewportStore).zoom;
+  const view = useStore(editorViewStore);
   const presses = useRef(noPresses);
   const [hint, setHint] = useState(false);
   useEffect(() => {
@@ -83,6 +90,17 @@ export function CanvasToolbar({ theme, onTheme }: Props) {
 
   return (
     <div className="canvas-toolbar" role="toolbar" data-testid="canvas-toolbar" onPointerDown={(e) => e.stopPropagation()}>
+      <button type="button" aria-pressed={view === 'board'} data-testid="view-board" title={t('app.toolbar.view2d')} aria-label={t('app.toolbar.view2d')} onClick={() => editorViewStore.set('board')}>
+        2D
+      </button>
+      <button type="button" aria-pressed={view === 'plan'} data-testid="view-plan" title={t('app.toolbar.viewPlan')} aria-label={t('app.toolbar.viewPlan')} onClick={() => editorViewStore.set('plan')}>
+        <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinejoin="round" aria-hidden="true">
+          <path d="M3 4h18v16H3zM12 4v7M3 13h6M15 13h6M12 16v4" />
+        </svg>
+      </button>
+      <span className="toolbar-gap" />
+      {view === 'board' && (
+      <>
       {tools.map((x) => (
         <button
           key={x.tool}
@@ -130,6 +148,8 @@ export function CanvasToolbar({ theme, onTheme }: Props) {
       >
         {wireStyle === 'curve' ? '∿' : '⌐'}
       </button>
+      </>
+      )}
       <button type="button" data-testid="theme" title={t('app.toolbar.theme')} aria-label={t('app.toolbar.theme')} onClick={onTheme}>
         {theme === 'dark' ? '☾' : '☀'}
       </button>
