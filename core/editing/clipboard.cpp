@@ -18,6 +18,7 @@
 #include "editing/device_commands.h"
 #include "editing/line_commands.h"
 #include "editing/panel_commands.h"
+#include "editing/plan_commands.h"
 #include "editing/rail_commands.h"
 #include "editing/source_commands.h"
 #include "editing/wire_commands.h"
@@ -132,6 +133,50 @@ BuiltCommand pasteAppliance(const Json& entry, const std::optional<SelectionItem
   return {std::make_shared<const PlugAppliance>(ctx.texts, std::move(item), std::move(fixtureId)), {}};
 }
 
+// A copied plan point at a place on the plan: the point itself, then what the copy carried beyond
+// its kind and height, then the appliances that were plugged into it, each checked on the document
+// the parts before it leave.
+BuiltCommand pastePoint(const Json& entry, const PlanPlace& at, const Document& d, const CommandContext& ctx) {
+  const auto copied = entry.contains("fixture") ? recordFromJson<Fixture>(entry["fixture"]) : std::nullopt;
+  if (!copied) return clipBadEntry(ctx, "entry.fixture");
+  const auto add =
+      std::make_shared<const AddPoint>(ctx.texts, copied->lineId, copied->kind, at.position, at.floorId, copied->heightCm);
+  const CommandResult added = add->validate(d);
+  const auto id = add->idFor(d);
+  if (!added.ok) return {nullptr, added};
+  if (!id) return clipRefused(ctx, "clipboard.pointNotHere");
+  std::vector<CommandPtr> parts{add};
+  Document running = add->apply(d);
+  auto keep = [&](CommandPtr part) -> CommandResult {
+    const CommandResult r = part->validate(running);
+    if (r.ok) {
+      running = part->apply(running);
+      parts.push_back(std::move(part));
+    }
+    return r;
+  };
+  PointPatch patch;
+  if (copied->kind == "switch") patch.state = copied->state;
+  patch.phasesGiven = copied->phases.has_value();
+  patch.phases = copied->phases;
+  patch.ratedA = copied->ratedA;
+  if (patch.state || patch.phasesGiven || patch.ratedA) {
+    const CommandResult r = keep(std::make_shared<const UpdatePoint>(ctx.texts, *id, std::move(patch)));
+    if (!r.ok) return {nullptr, r};
+  }
+  if (entry.contains("appliances") && entry["appliances"].is_array()) {
+    for (const auto& a : entry["appliances"]) {
+      BuiltCommand plug = pasteAppliance(Json{{"kind", "appliance"}, {"appliance", a}},
+                                         SelectionItem{*id, "fixture"}, running, ctx);
+      if (!plug.ok()) return plug;
+      const CommandResult r = keep(std::move(plug.command));
+      if (!r.ok) return {nullptr, r};
+    }
+  }
+  return {std::make_shared<const CompositeCommand>(ctx.texts, ctx.texts.t("clipboard.pastePoint"), std::move(parts), true),
+          {}};
+}
+
 }  // namespace
 
 bool isSelectionKind(std::string_view kind) { return removalRank(kind) < kRemovalOrder.size(); }
@@ -162,8 +207,8 @@ std::optional<Json> clipboardEntry(const Document& d, const SelectionItem& item)
   return std::nullopt;
 }
 
-BuiltCommand pasteCommand(const Json& entry, const std::optional<SelectionItem>& target, bool withPlanPosition,
-                          const Document& current, const CommandContext& ctx) {
+BuiltCommand pasteCommand(const Json& entry, const std::optional<SelectionItem>& target,
+                          const std::optional<PlanPlace>& planAt, const Document& current, const CommandContext& ctx) {
   if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string()) {
     return clipBadEntry(ctx, "entry.kind");
   }
@@ -172,7 +217,8 @@ BuiltCommand pasteCommand(const Json& entry, const std::optional<SelectionItem>&
   if (kind == "appliance") return pasteAppliance(entry, target, current, ctx);
   if (kind == "fixture") {
     // A point needs the floor plan: only the floor view places it, at a position on the plan.
-    return clipRefused(ctx, withPlanPosition ? "clipboard.pointNotHere" : "clipboard.planOnly");
+    if (!planAt) return clipRefused(ctx, "clipboard.planOnly");
+    return pastePoint(entry, *planAt, current, ctx);
   }
   return clipBadEntry(ctx, "entry.kind");
 }
@@ -187,7 +233,9 @@ CommandPtr removalCommand(const CommandTexts& texts, const SelectionItem& item) 
   if (item.kind == "busbar") return std::make_shared<const RemoveBusbar>(texts, id);
   if (item.kind == "rail") return std::make_shared<const RemoveRail>(texts, id);
   if (item.kind == "panel") return std::make_shared<const RemovePanel>(texts, id);
-  // Rooms, plan points and openings are removed by the floor plan's own commands.
+  if (item.kind == "room") return std::make_shared<const RemoveRoom>(texts, id);
+  if (item.kind == "fixture") return std::make_shared<const RemovePoint>(texts, id);
+  if (item.kind == "opening") return std::make_shared<const UpdateOpening>(texts, id, std::nullopt);
   return nullptr;
 }
 

@@ -33,14 +33,23 @@ bool isCopyableKind(std::string_view kind);
 // deep copy. None when the kind is not copyable or the element does not exist.
 std::optional<Json> clipboardEntry(const Document& document, const SelectionItem& item);
 
+// Where on the floor plan a paste lands: the position (cm) and the storey shown.
+struct PlanPlace {
+  Point position;
+  std::optional<std::string> floorId;
+};
+
 // The placing command for a clipboard entry, with new ids, next to `target` when one is given (a
 // rail or device for a device, a socket or point for an appliance). A device goes on the target's
 // rail, else the rail it was copied from, else any rail with room; it keeps its catalog reference
 // and settings but none of its marks or its state. A tampered entry is a bad argument; an entry
-// whose product is gone, or with no room left, is refused with the clipboard's message. Plan points
-// are pasted by the floor view: here they are refused.
-BuiltCommand pasteCommand(const Json& entry, const std::optional<SelectionItem>& target, bool withPlanPosition,
-                          const Document& current, const CommandContext& context);
+// whose product is gone, or with no room left, is refused with the clipboard's message. A plan
+// point needs a place on the plan (the floor view gives it): a point of the copied kind on the
+// copied one's circuit, with its height, phases, rating and switch position, and the appliances
+// that were plugged into it, as one step "Paste point".
+BuiltCommand pasteCommand(const Json& entry, const std::optional<SelectionItem>& target,
+                          const std::optional<PlanPlace>& planAt, const Document& current,
+                          const CommandContext& context);
 
 // The command that removes one element of the kind, or none for a kind without one.
 CommandPtr removalCommand(const CommandTexts& texts, const SelectionItem& item);

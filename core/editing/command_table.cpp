@@ -911,11 +911,18 @@ BuiltCommand buildPaste(const Json& args, const Document& current, const Command
   if (!entry) r.fail("entry");
   std::optional<SelectionItem> target;
   if (const auto value = r.optionalObject("target")) target = readSelectionItem(*value, r, "target");
-  std::optional<Point> planAt;
-  if (r.has("planAt")) planAt = r.point("planAt");
-  else r.accept("planAt");
+  std::optional<PlanPlace> planAt;
+  if (const auto place = r.optionalObject("planAt")) {
+    ArgReader p(*place, "planAt");
+    PlanPlace at;
+    at.position.x = p.number("x");
+    at.position.y = p.number("y");
+    at.floorId = p.optionalText("floorId");
+    r.absorb(p);
+    if (p.mistake().empty()) planAt = std::move(at);
+  }
   if (!r.mistake().empty()) return badArgument(ctx, name, r.mistake());
-  return pasteCommand(*entry, target, planAt.has_value(), current, ctx);
+  return pasteCommand(*entry, target, planAt, current, ctx);
 }
 
 BuiltCommand buildRemoveSelection(const Json& args, const Document& current, const CommandContext& ctx) {
@@ -1212,7 +1219,7 @@ const std::vector<CommandInfo>& commandTable() {
       {"OpenVariant", R"({"variantId"})", buildOpenVariant},
       {"SaveScenario", R"({"name", "events": [{"atS", "type", "target", …}]})", buildSaveScenario},
       {"RemoveScenario", R"({"scenarioId"})", buildRemoveScenario},
-      {"Paste", R"({"entry", "target"?: {"id", "kind"}, "planAt"?: {"x", "y"}})", buildPaste},
+      {"Paste", R"({"entry", "target"?: {"id", "kind"}, "planAt"?: {"x", "y", "floorId"?}})", buildPaste},
       {"RemoveSelection", R"({"items": [{"id", "kind"}]})", buildRemoveSelection},
       {"AddFloor", R"({"name"?})", buildAddFloor},
       {"RenameFloor", R"({"floorId", "name"})", buildRenameFloor},

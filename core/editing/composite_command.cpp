@@ -5,10 +5,17 @@
 
 namespace tarvel::editing {
 
-CompositeCommand::CompositeCommand(const CommandTexts& texts, std::string label, std::vector<CommandPtr> commands)
+CompositeCommand::CompositeCommand(const CommandTexts& texts, std::string label, std::vector<CommandPtr> commands,
+                                   bool firstMakesTheElement)
     : Command(std::move(label)),
       commands_(std::move(commands)),
-      nothingSelected_(texts.t("commands.group.nothingSelected")) {}
+      nothingSelected_(texts.t("commands.group.nothingSelected")),
+      firstMakesTheElement_(firstMakesTheElement) {}
+
+std::optional<std::string> CompositeCommand::idFor(const Document& document) const {
+  if (!firstMakesTheElement_ || commands_.empty()) return std::nullopt;
+  return commands_.front()->idFor(document);
+}
 
 CommandResult CompositeCommand::validate(const Document& document) const {
   if (commands_.empty()) return refuse(nothingSelected_);

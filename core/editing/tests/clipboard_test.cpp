@@ -42,7 +42,7 @@ Json entryOf(const Document& d, const std::string& id, const std::string& kind) 
 // the new element's id in `newId`.
 std::string pasted(const Json& entry, std::optional<SelectionItem> target, const Document& d, Document* out = nullptr,
                    std::string* newId = nullptr) {
-  const BuiltCommand built = pasteCommand(entry, target, false, d, clipContext());
+  const BuiltCommand built = pasteCommand(entry, target, std::nullopt, d, clipContext());
   if (!built.ok()) return built.error.reason;
   const CommandResult r = built.command->validate(d);
   if (!r.ok) return r.reason;
@@ -259,7 +259,7 @@ TEST(RemoveSelection, KindOrderAndWhatIsKept) {
       {"a rail and a wire on it", {{"r1", "rail"}, {"w1", "wire"}}, "Delete 2 items", {"r2"}, 0},
       {"the same item twice drops out", {{"qf1", "device"}, {"qf1", "device"}}, "Delete qf1", {"r1", "r2"}, 0},
       {"missing items drop out", {{"qf9", "device"}, {"r2", "rail"}}, "Delete rail r2", {"r1"}, 1},
-      {"plan kinds have no removal here", {{"room1", "room"}}, "", {"r1", "r2"}, 1},
+      {"a missing room drops out", {{"room1", "room"}}, "", {"r1", "r2"}, 1},
       {"nothing there", {{"qf9", "device"}, {"w9", "wire"}}, "", {"r1", "r2"}, 1},
   };
   for (const auto& c : cases) {
@@ -276,6 +276,101 @@ TEST(RemoveSelection, KindOrderAndWhatIsKept) {
     EXPECT_EQ(rails, c.railsLeft) << c.name;
     EXPECT_EQ(next.wires.size(), c.wiresLeft) << c.name;
   }
+}
+
+// A 4 × 3 m room with a door; in it a three-phase socket at 110 cm with a kettle plugged in, and a
+// switch set off.
+Document planBoard() {
+  Document d = board()
+                   .line("l1")
+                   .fixture("out1", "outlet", "l1")
+                   .fixture("sw1", "switch", "l1")
+                   .appliance("kettle-1", "out1")
+                   .doc();
+  const auto xy = [](double x, double y) { return Json{{"x", x}, {"y", y}}; };
+  const std::pair<const char*, Json> steps[] = {
+      {"AddRoom", {{"a", xy(0, 0)}, {"b", xy(400, 300)}, {"name", "Kitchen"}}},
+      {"AddOpening", {{"roomId", "room1"}, {"kind", "door"}, {"at", xy(200, 0)}}},
+      {"UpdatePoint", {{"fixtureId", "out1"}, {"patch", {{"position", xy(2, 100)}, {"heightCm", 110}, {"phases", 3}}}}},
+      {"UpdatePoint", {{"fixtureId", "sw1"}, {"patch", {{"position", xy(398, 50)}, {"state", "off"}}}}},
+  };
+  for (const auto& [name, args] : steps) {
+    const BuiltCommand b = buildCommand(name, args, d, clipContext());
+    EXPECT_TRUE(b.ok()) << name << ": " << b.error.reason;
+    if (b.ok()) d = testing::applied(*b.command, d);
+  }
+  return d;
+}
+
+const Fixture* planPoint(const Document& d, const std::string& id) {
+  for (const auto& f : d.fixtures) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+
+TEST(Clipboard, APlanPointPastesOnThePlanWithWhatWasPluggedIn) {
+  const Document d = planBoard();
+  ASSERT_EQ(d.rooms.size(), 1u);
+  const Json socket = entryOf(d, "out1", "fixture");
+  const auto paste = [&](const Json& entry, const Json& planAt) {
+    Json args = {{"entry", entry}};
+    if (!planAt.is_null()) args["planAt"] = planAt;
+    return buildCommand("Paste", args, d, clipContext());
+  };
+
+  // Away from the plan a point has nowhere to go.
+  const BuiltCommand nowhere = paste(socket, Json());
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.error.reason, "Plan points are pasted on the floor plan (key 4).");
+
+  const BuiltCommand built = paste(socket, Json{{"x", 398}, {"y", 200}, {"floorId", "f1"}});
+  ASSERT_TRUE(built.ok()) << built.error.reason;
+  EXPECT_EQ(built.command->label(), "Paste point");
+  ASSERT_TRUE(built.command->validate(d).ok);
+  const auto id = built.command->idFor(d);
+  ASSERT_TRUE(id.has_value());
+  const Document next = testing::applied(*built.command, d);
+  const Fixture* copy = planPoint(next, *id);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(*id, "out1");
+  EXPECT_EQ(copy->kind, "outlet");
+  EXPECT_EQ(copy->lineId, "l1");
+  EXPECT_EQ(copy->heightCm, 110.0);
+  EXPECT_EQ(copy->phases, 3.0) << "a three-phase socket stays three-phase";
+  EXPECT_EQ(copy->roomId, std::optional<std::string>("room1"));
+  ASSERT_EQ(next.appliances.size(), 2u);
+  EXPECT_EQ(next.appliances[1].fixtureId, *id) << "the kettle comes along, plugged into the copy";
+  EXPECT_NE(next.appliances[1].id, "kettle-1");
+
+  // A switch keeps its position; a point on a circuit that is gone is refused with its reason.
+  const BuiltCommand sw = paste(entryOf(d, "sw1", "fixture"), Json{{"x", 398}, {"y", 250}});
+  ASSERT_TRUE(sw.ok()) << sw.error.reason;
+  const Document withSwitch = testing::applied(*sw.command, d);
+  EXPECT_EQ(withSwitch.fixtures.back().state, std::optional<std::string>("off"));
+  Json orphan = socket;
+  orphan["fixture"]["lineId"] = "l9";
+  const BuiltCommand refused = paste(orphan, Json{{"x", 398}, {"y", 200}});
+  const CommandResult r = refused.ok() ? refused.command->validate(d) : refused.error;
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.reason.empty());
+}
+
+TEST(RemoveSelection, PlanElementsGoByThePlansOwnCommands) {
+  const Document d = planBoard();
+  ASSERT_EQ(d.rooms.size(), 1u);
+  ASSERT_TRUE(d.rooms[0].openings && d.rooms[0].openings->size() == 1u);
+  const std::string door = d.rooms[0].openings->front().id.value_or("");
+  const CommandPtr point = removeSelection(englishTexts(), d, {{"out1", "fixture"}});
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(planPoint(testing::applied(*point, d), "out1"), nullptr);
+  const CommandPtr all =
+      removeSelection(englishTexts(), d, {{"room1", "room"}, {door, "opening"}, {"sw1", "fixture"}});
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->label(), "Delete 3 items");
+  const Document next = testing::applied(*all, d);
+  EXPECT_TRUE(next.rooms.empty());
+  EXPECT_EQ(planPoint(next, "sw1"), nullptr);
 }
 
 TEST(RemoveSelection, OneUndoStep) {
