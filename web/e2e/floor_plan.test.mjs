@@ -153,6 +153,40 @@ test('a flat drawn on the plan, linked, measured, undone, and switched in Live',
   await context.close();
 });
 
+test('a socket copied on the plan pastes where the pointer is, by menu and by keys, and its menu deletes it', async () => {
+  const { page, context, problems } = await openPlan();
+  await page.getByTestId('plan-empty-draw').click();
+  await dragPlan(page, [0, 0], [400, 300]);
+  await page.getByTestId('plan-tool-outlet').click();
+  await clickPlan(page, 200, 270);
+  const sockets = page.locator('.plan-outlet');
+  assert.equal(await sockets.count(), 1);
+  const menu = page.getByTestId('context-menu');
+  const menuEntry = async (x, y, name) => {
+    const p = await screenOf(page, x, y);
+    await page.mouse.click(p.x, p.y, { button: 'right' });
+    await menu.waitFor();
+    await menu.getByRole('menuitem', { name }).click();
+    await menu.waitFor({ state: 'detached' });
+  };
+  await menuEntry(200, 298, 'Copy');
+  await menuEntry(100, 150, 'Paste here');
+  await page.waitForFunction(() => document.querySelectorAll('.plan-outlet').length === 2);
+  await page.screenshot({ path: join(screenshotDir, 'plan-pasted-light-wide.png') });
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction(() => document.querySelectorAll('.plan-outlet').length === 1);
+  // Ctrl+V puts it where the pointer rests.
+  const to = await screenOf(page, 300, 150);
+  await page.mouse.move(to.x, to.y);
+  await page.keyboard.press('Control+v');
+  await page.waitForFunction(() => document.querySelectorAll('.plan-outlet').length === 2);
+  // The socket's own menu deletes it.
+  await menuEntry(200, 298, 'Delete');
+  await page.waitForFunction(() => document.querySelectorAll('.plan-outlet').length === 1);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('the plan in a compact window, light and dark', async () => {
   for (const theme of ['light', 'dark']) {
     const { page, context, problems } = await openPlan({ width: 700, height: 800, theme });

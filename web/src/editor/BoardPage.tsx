@@ -30,7 +30,7 @@ import { readProjectFile } from '../shell/project_file';
 import { saveFile } from '../shell/save_file';
 import { LabDialog } from '../lab/LabDialog';
 import { FloorView } from '../plan/FloorView';
-import { editorViewStore, planLiveStore } from '../plan/plan_state';
+import { editorViewStore, planLiveStore, planPointerStore } from '../plan/plan_state';
 import { SingleLineDialog } from '../outputs/SingleLineDialog';
 import { SpecificationDialog } from '../outputs/SpecificationDialog';
 import { CalculationsDialog } from './CalculationsDialog';
@@ -93,6 +93,13 @@ const timelineKey = 'tarvel:timeline';
 /** Menu entries the page cannot run yet (the inspector, own blocks, the colour picker) are left out. */
 /** The canvas toolbar's height and margin where it sits at the top of the stage. */
 const compactToolbarHeight = 60;
+
+/** A place on the floor plan (cm) on the storey shown: where a pasted point goes. */
+type PlanAt = { x: number; y: number; floorId?: string };
+/** With the plan shown, the pointer's last place on it; on the board, none. */
+function pointerOnPlan(): PlanAt | undefined {
+  return editorViewStore.get() === 'plan' ? (planPointerStore.get() ?? undefined) : undefined;
+}
 /** The scenario timeline floats this far above the stage's bottom (over the canvas toolbar), plus a gap. */
 const timelineBottom = 64 + 8;
 
@@ -361,18 +368,19 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
   );
   const copyItem = useCallback((item: { id: string; kind: string }) => JSON.parse(board.session.copy(JSON.stringify(item))) as unknown, [board]);
   const paste = useCallback(
-    (entry: unknown, target: { id: string; kind: string } | undefined) => {
+    (entry: unknown, target: { id: string; kind: string } | undefined, planAt?: PlanAt) => {
       if (!entry) return;
-      const r = run('Paste', target ? { entry, target } : { entry });
+      const r = run('Paste', { entry, ...(target ? { target } : {}), ...(planAt ? { planAt } : {}) });
       if (r.ok && r.id) selection.select(r.id, (entry as { kind: string }).kind);
     },
     [run],
   );
   const editAction = useCallback(
-    (action: MenuAction, item: { id: string; kind: string } | undefined) => {
+    (action: MenuAction, item: { id: string; kind: string } | undefined, planAt?: PlanAt) => {
       if (action.command) {
         const r = run(action.command, action.args ?? {});
-        if (r.ok && action.command.startsWith('Remove')) selection.clear();
+        const removal = action.command.startsWith('Remove') || (action.command === 'UpdateOpening' && (action.args as { patch?: unknown } | undefined)?.patch === null);
+        if (r.ok && removal) selection.clear();
         return;
       }
       switch (action.view) {
@@ -380,10 +388,10 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
           if (item) clipboard.current = copyItem(item);
           break;
         case 'paste':
-          paste(clipboard.current, item);
+          paste(clipboard.current, item, planAt);
           break;
         case 'duplicate':
-          if (item) paste(copyItem(item), item);
+          if (item) paste(copyItem(item), item, planAt);
           break;
         case 'undo':
           undo();
@@ -423,7 +431,7 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
   );
 
   // The right-click menu of the element under the pointer (or of empty space), from the core.
-  const [menu, setMenu] = useState<{ menu: MenuJson; x: number; y: number; item?: { id: string; kind: string } } | null>(null);
+  const [menu, setMenu] = useState<{ menu: MenuJson; x: number; y: number; item?: { id: string; kind: string }; planAt?: PlanAt } | null>(null);
   const stage = useRef<HTMLDivElement>(null);
   const topBar = useRef<HTMLElement>(null);
   const iconsOnly = useIconsOnly(topBar);
@@ -431,7 +439,9 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
     const el = stage.current;
     if (!el) return;
     const onMenu = (e: Event) => {
-      const { target, clientX, clientY } = (e as CustomEvent<{ target: { item: { id: string; kind: string } | null }; clientX: number; clientY: number }>).detail;
+      const { target, clientX, clientY, planAt } = (
+        e as CustomEvent<{ target: { item: { id: string; kind: string } | null }; clientX: number; clientY: number; planAt?: PlanAt }>
+      ).detail;
       const item = target.item ?? undefined;
       // In Live an element's menu comes from the engine's snapshot; the selection stays as it is.
       if (item && modeStore.get().mode === 'live') {
@@ -449,10 +459,11 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
         selection: selectionStore.get(),
         clipboard: clipboard.current,
         apple: /Mac|iPhone|iPad/.test(navigator.platform),
+        ...(planAt ? { planAt } : {}),
       };
       const model = JSON.parse(board.session.contextMenu(JSON.stringify(item ?? null), JSON.stringify(options))) as MenuJson;
       const items = withoutViews(model.items, unsupportedViews);
-      if (items.length > 0) setMenu({ menu: { ...model, items }, x: clientX, y: clientY, item });
+      if (items.length > 0) setMenu({ menu: { ...model, items }, x: clientX, y: clientY, item, planAt });
     };
     el.addEventListener('tarvel:context-menu', onMenu);
     return () => el.removeEventListener('tarvel:context-menu', onMenu);
@@ -473,10 +484,10 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
         if (single) clipboard.current = copyItem(single) ?? clipboard.current;
       } else if (ctrl && (k === 'v' || e.code === 'KeyV') && editing) {
         e.preventDefault();
-        paste(clipboard.current, picked.at(-1));
+        paste(clipboard.current, picked.at(-1), pointerOnPlan());
       } else if (ctrl && (k === 'd' || e.code === 'KeyD') && editing) {
         e.preventDefault();
-        if (single) paste(copyItem(single), single);
+        if (single) paste(copyItem(single), single, pointerOnPlan());
       } else if ((e.key === 'Delete' || e.key === 'Backspace') && editing && picked.length > 0) {
         e.preventDefault();
         if (run('RemoveSelection', { items: picked }).ok) selection.clear();
@@ -740,7 +751,7 @@ function BoardView({ core, lang, onOpen, onClose, board, documentText }: Props &
           </button>
         )}
       </div>
-      {menu && <ContextMenu menu={menu.menu} x={menu.x} y={menu.y} onClose={closeMenu} onRun={(action) => editAction(action, menu.item)} />}
+      {menu && <ContextMenu menu={menu.menu} x={menu.x} y={menu.y} onClose={closeMenu} onRun={(action) => editAction(action, menu.item, menu.planAt)} />}
       {calculations && <CalculationsDialog calculations={calculations} onClose={closeCalculations} />}
       <LibraryDialogs core={core} board={board} onRefusal={showRefusal} />
       {leaving && (

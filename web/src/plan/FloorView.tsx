@@ -20,6 +20,7 @@ import {
   planTools,
   type PlanTransform,
   type PointKind,
+  planPointerStore,
   readLabels,
   sessionLines,
   wheelFactor,
@@ -688,6 +689,35 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
 
   const planCursor = edit && tool !== 'select' ? 'plan-placing' : '';
 
+  // The right-click menu of what is under the pointer, with the place on the plan a paste would use;
+  // the editor page asks the core for it, as for the board.
+  const onContextMenu = (e: React.MouseEvent) => {
+    if (e.shiftKey) return; // the platform's own menu
+    e.preventDefault();
+    const t = e.target as Element;
+    const chip = attr(t, 'data-chip');
+    const pointId = attr(t, 'data-point');
+    const openingId = attr(t, 'data-opening');
+    const roomId = attr(t, 'data-room');
+    const boardId = attr(t, 'data-board');
+    const item = chip
+      ? { id: chip, kind: 'appliance' }
+      : pointId
+        ? { id: pointId, kind: 'fixture' }
+        : openingId
+          ? { id: openingId, kind: 'opening' }
+          : roomId
+            ? { id: roomId, kind: 'room' }
+            : boardId
+              ? { id: boardId, kind: 'panel' }
+              : null;
+    const p = sample({ clientX: e.clientX, clientY: e.clientY, shiftKey: false });
+    const planAt = { x: Math.round(p.x), y: Math.round(p.y), ...(shownFloor ? { floorId: shownFloor } : {}) };
+    host.current?.dispatchEvent(
+      new CustomEvent('tarvel:context-menu', { bubbles: true, detail: { target: { item }, clientX: e.clientX, clientY: e.clientY, planAt } }),
+    );
+  };
+
   return (
     <div
       className={`floor-view ${planCursor}${edit ? '' : ' plan-live'}`}
@@ -699,7 +729,11 @@ export function FloorView({ board, mode, insets, onRefusal, onLiveClick }: Props
       onDragOver={onDragOver}
       onDragLeave={() => setDropTarget(null)}
       onDrop={onDrop}
-      onContextMenu={(e) => e.preventDefault()}
+      onContextMenu={onContextMenu}
+      onPointerMove={(e) => {
+        const p = sample({ clientX: e.clientX, clientY: e.clientY, shiftKey: false });
+        planPointerStore.set({ x: Math.round(p.x), y: Math.round(p.y), floorId: shownFloor });
+      }}
       style={{ '--plan-left': `${insets.left}px` } as React.CSSProperties}
     >
       <svg className="plan-svg" width="100%" height="100%">

@@ -35,6 +35,9 @@ export function writePlan3d(on: boolean): void {
   writePreference(viewKey, on ? '3d' : '2d');
 }
 
+/** Where the pointer last was on the plan (cm, and the storey shown): where Ctrl+V puts a point. */
+export const planPointerStore = createStore<{ x: number; y: number; floorId?: string } | null>(null);
+
 /** The line last used for a new point of each kind while the editor runs. */
 export const sessionLines: Partial<Record<PointKind, string>> = {};
 
