@@ -188,6 +188,44 @@ test('share: link access for editing, and the link opens the project for a guest
   await context.close();
 });
 
+test('a board opened by a view-only link keeps the positions switched in Live in this browser', async () => {
+  const { page, context, problems } = await newBoardPage(env.chrome);
+  await register(page, 'bohdan@example.com', 'Bohdan');
+  const stored = saved(page);
+  await page.getByTestId('open-file').setInputFiles(join(import.meta.dirname, 'fixtures', 'kettle.tarvel.json'));
+  await page.locator('[data-group="device:qf1"]').waitFor();
+  await stored;
+  await page.getByTestId('share-open').click();
+  await page.getByTestId('share-link-toggle').click();
+  await page.waitForFunction(() => document.querySelector('[data-testid="share-view"]')?.getAttribute('aria-checked') === 'true');
+  const address = await page.getByTestId('share-address').inputValue();
+  const slug = new URL(address).pathname.split('/').pop();
+
+  const guest = await newBoardPage(env.chrome);
+  const g = guest.page;
+  const wireIs = (cls) => g.waitForFunction((c) => document.querySelector('.layer-wires [data-group="wire:w3"]')?.classList.contains(c), cls);
+  await g.goto(`${address}?lang=en`);
+  await g.getByTestId('badge-shared').filter({ hasText: 'By link · view only' }).waitFor();
+  await g.getByTestId('mode-live').click();
+  await wireIs('live');
+  await g.locator('[data-group="device:qf1"]').click({ button: 'right' });
+  const menu = g.getByTestId('context-menu');
+  await menu.getByRole('menuitem', { name: 'Switch off' }).click();
+  await wireIs('dead');
+  await g.getByTestId('toast').filter({ hasText: 'Remembered in this browser' }).waitFor();
+  const kept = await g.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), `tarvel:live-start:p:${slug}`);
+  assert.equal(kept?.devices?.qf1, 'off');
+  // Opened again in this browser, Live starts with the breaker off; the project itself is unchanged.
+  await g.reload();
+  await g.getByTestId('badge-shared').filter({ hasText: 'By link · view only' }).waitFor();
+  await g.getByTestId('mode-live').click();
+  await wireIs('dead');
+  assert.deepEqual(problems, []);
+  assert.deepEqual(guest.problems, []);
+  await guest.context.close();
+  await context.close();
+});
+
 test('a session that ends while working: sign in again and the waiting change is stored', async () => {
   const { page, context } = await newBoardPage(env.chrome);
   await register(page, 'marko@example.com', 'Marko');
