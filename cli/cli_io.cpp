@@ -70,4 +70,16 @@ std::optional<std::string> writeFileAtomically(const std::string& path, const st
   return std::nullopt;
 }
 
+int writeOutput(const std::optional<std::string>& path, const std::string& text, std::ostream& out, std::ostream& err) {
+  if (path) {
+    if (const auto failure = writeFileAtomically(*path, text)) {
+      err << *failure << '\n';
+      return 1;
+    }
+    return 0;
+  }
+  out << text;
+  return 0;
+}
+
 }  // namespace tarvel::cli

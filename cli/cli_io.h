@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace tarvel::cli {
@@ -20,5 +21,9 @@ FileRead readFileBounded(const std::string& path, std::uintmax_t maxBytes);
 // Writes through a temporary file beside the target and renames it into place, so a failure leaves
 // the old file as it was. Returns an error text on failure.
 std::optional<std::string> writeFileAtomically(const std::string& path, const std::string& bytes);
+
+// A command's output: to the file at `path` (written as above) when one is given, else to `out`.
+// 0, or 1 with the reason on `err`.
+int writeOutput(const std::optional<std::string>& path, const std::string& text, std::ostream& out, std::ostream& err);
 
 }  // namespace tarvel::cli

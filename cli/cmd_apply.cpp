@@ -111,15 +111,7 @@ int runApply(const std::vector<std::string>& argv, std::ostream& out, std::ostre
   }
 
   const std::string text = writeDocument(store.document());
-  if (const auto path = args.value("-o")) {
-    if (const auto failure = writeFileAtomically(*path, text)) {
-      err << *failure << '\n';
-      return 1;
-    }
-    return 0;
-  }
-  out << text;
-  return 0;
+  return writeOutput(args.value("-o"), text, out, err);
 }
 
 }  // namespace tarvel::cli

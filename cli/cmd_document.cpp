@@ -26,15 +26,7 @@ bool languageOf(const ParsedArgs& args, MessageSource& messages, std::ostream& e
 
 // The document's text to -o FILE, or to stdout without it.
 int emit(const ParsedArgs& args, const std::string& text, std::ostream& out, std::ostream& err) {
-  if (const auto path = args.value("-o")) {
-    if (const auto failure = writeFileAtomically(*path, text)) {
-      err << *failure << '\n';
-      return 1;
-    }
-    return 0;
-  }
-  out << text;
-  return 0;
+  return writeOutput(args.value("-o"), text, out, err);
 }
 
 int usage(std::ostream& err, const char* text) {

@@ -76,15 +76,7 @@ int runTemplate(const std::vector<std::string>& argv, std::ostream& out, std::os
     return 1;
   }
   const std::string text = writeDocument(build.document);
-  if (const auto path = args.value("-o")) {
-    if (const auto failure = writeFileAtomically(*path, text)) {
-      err << *failure << '\n';
-      return 1;
-    }
-    return 0;
-  }
-  out << text;
-  return 0;
+  return writeOutput(args.value("-o"), text, out, err);
 }
 
 }  // namespace tarvel::cli

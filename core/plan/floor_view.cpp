@@ -7,6 +7,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "catalog/catalog.h"
+#include "catalog/catalog_entry.h"
 #include "document/document_queries.h"
 #include "i18n/number_format.h"
 #include "plan/geometry.h"
@@ -148,6 +150,15 @@ Json wallLabelsJson(const Polygon& polygon, const std::vector<Point>& points, co
   return out;
 }
 
+// An appliance's own name, else its product's name in the page's language, else its id.
+std::string floorApplianceName(const Appliance& a, const i18n::Messages* messages) {
+  if (a.name && !a.name->empty()) return *a.name;
+  if (const CatalogEntry* entry = builtinCatalog().find(a.catalogRef)) {
+    return displayName(*entry, messages ? std::string_view(messages->locale()) : std::string_view("en"));
+  }
+  return a.id;
+}
+
 }  // namespace
 
 std::string_view lineColour(const Document& d, std::string_view lineId) {
@@ -220,7 +231,7 @@ Json floorView(const Document& d, const FloorViewOptions& options, const i18n::M
     fit.add(*f.position);
     Json appliances = Json::array();
     for (const Appliance* a : plugged[f.id]) {
-      appliances.push_back({{"id", a->id}, {"name", a->name.value_or(a->catalogRef)}, {"icon", a->icon ? Json(*a->icon) : Json()}});
+      appliances.push_back({{"id", a->id}, {"name", floorApplianceName(*a, messages)}, {"icon", a->icon ? Json(*a->icon) : Json()}});
     }
     const std::string colour(lineColour(d, f.lineId));
     const auto height = pointHeight(f);

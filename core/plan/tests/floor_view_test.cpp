@@ -78,6 +78,28 @@ TEST(FloorView, WhatTheGroundFloorShows) {
   EXPECT_EQ(v["fit"], Json({{"minX", 0}, {"minY", 0}, {"maxX", 800}, {"maxY", 400}}));
 }
 
+TEST(FloorView, AppliancesAreNamedByThemselvesOrTheirProduct) {
+  Document d = twoStoreys();
+  Appliance named;
+  named.id = "lamp-1";
+  named.catalogRef = "appliance.kettle";
+  named.name = "Desk lamp";
+  named.fixtureId = "out1";
+  Appliance plain = named;
+  plain.id = "kettle-1";
+  plain.name.reset();
+  Appliance unknown = plain;
+  unknown.id = "thing-1";
+  unknown.catalogRef = "appliance.gone";
+  d.appliances = {named, plain, unknown};
+  const Json v = floorView(d, FloorViewOptions{}, &editing::testing::englishMessages());
+  std::vector<std::string> names;
+  for (const auto& p : v["points"]) {
+    for (const auto& a : p["appliances"]) names.push_back(a["name"].get<std::string>());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Desk lamp", "Kettle", "thing-1"}));
+}
+
 TEST(FloorView, UpstairsTheRouteComesUpTheRiser) {
   const Document d = twoStoreys();
   const Json v = floorView(d, floorViewOptions({{"floorId", "f2"}, {"highlightedLine", "l2"}, {"mode", "live"}}), nullptr);
