@@ -1,6 +1,7 @@
 // Editing commands on the large generated board (bench_boards.h kLarge): deleting a selection of
 // every device, wire and line in one step, and saving a variant beside eleven others. Each
-// iteration builds, validates and applies, as executing from the editor does.
+// iteration builds, validates and applies, as executing from the editor does. Also the right-click
+// menus of a wire, a rail and empty space, with every dry run their entries need.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,7 +10,9 @@
 
 #include "bench_boards.h"
 #include "editing/clipboard.h"
+#include "editing/command_table.h"
 #include "editing/command_texts.h"
+#include "editing/context_menu.h"
 #include "editing/project_commands.h"
 
 namespace tarvel::bench {
@@ -55,6 +58,23 @@ void BM_SaveVariantBesideEleven(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveVariantBesideEleven)->Unit(benchmark::kMillisecond);
+
+void BM_ContextMenuWithItsDryRuns(benchmark::State& state) {
+  const Document& d = largeBoard();
+  editing::CommandContext context;
+  context.findItem = editing::builtinCatalogLookup();
+  editing::MenuOptions options;
+  options.selection = {{d.wires.front().id, "wire"}};
+  const std::vector<std::optional<editing::SelectionItem>> targets = {
+      editing::SelectionItem{d.wires.front().id, "wire"}, editing::SelectionItem{d.panel.rails.front().id, "rail"},
+      std::nullopt};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const editing::Menu menu = editing::contextMenu(d, targets[i++ % targets.size()], options, context);
+    benchmark::DoNotOptimize(menu);
+  }
+}
+BENCHMARK(BM_ContextMenuWithItsDryRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvel::bench

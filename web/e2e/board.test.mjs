@@ -405,6 +405,57 @@ test('the right-click menu: keys move and run its entries; copy and paste a brea
   await context.close();
 });
 
+test('a rail and the wire on it go in one step, "Delete 2 items"; two breakers switched off in Live are one step too', async () => {
+  const { page, context, problems } = await openBoard();
+  const undoTitle = () => page.getByTestId('undo').getAttribute('title');
+  // The rail by its title, the wire to its first breaker with Shift.
+  await page.locator('[data-group="rail:r1"] text').first().click();
+  const wire = await page.locator('.layer-wires [data-group="wire:w1"]').boundingBox();
+  await page.keyboard.down('Shift');
+  await page.mouse.click(wire.x + wire.width / 2, wire.y + wire.height / 2);
+  await page.keyboard.up('Shift');
+  await page.keyboard.press('Delete');
+  await page.waitForFunction(() => !document.querySelector('[data-group="rail:r1"]'));
+  assert.equal(await page.locator('.layer-wires [data-group="wire:w1"]').count(), 0);
+  assert.equal(await undoTitle(), 'Undo: Delete 2 items (Ctrl+Z)');
+  await page.keyboard.press('Control+z');
+  await page.locator('[data-group="rail:r1"]').waitFor();
+
+  // Live: qs1 and qf1 off from their menus; back in editing that is one undo step, and Live starts
+  // with both off until it is undone.
+  const menu = page.getByTestId('context-menu');
+  const firstEntry = async (id) => {
+    await page.locator(`[data-group="device:${id}"]`).click({ button: 'right' });
+    await menu.waitFor();
+    const entry = (await menu.locator('[role^="menuitem"]').first().textContent()).trim();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    return entry;
+  };
+  const beforeLive = await undoTitle();
+  await page.getByTestId('mode-live').click();
+  for (const id of ['qs1', 'qf1']) {
+    await page.locator(`[data-group="device:${id}"]`).click({ button: 'right' });
+    await menu.getByRole('menuitem', { name: 'Switch off' }).click();
+    await menu.waitFor({ state: 'detached' });
+  }
+  await page.getByTestId('toast').filter({ hasText: 'Saved: Live will start from these positions' }).waitFor();
+  await page.getByTestId('mode-edit').click();
+  const afterLive = await undoTitle();
+  await page.getByTestId('mode-live').click();
+  assert.equal(await firstEntry('qs1'), 'Switch on');
+  assert.equal(await firstEntry('qf1'), 'Switch on');
+  await page.getByTestId('mode-edit').click();
+  await page.keyboard.press('Control+z');
+  assert.notEqual(afterLive, beforeLive);
+  assert.equal(await undoTitle(), beforeLive, `one step held both: ${afterLive}`);
+  await page.getByTestId('mode-live').click();
+  assert.equal(await firstEntry('qs1'), 'Switch off');
+  assert.equal(await firstEntry('qf1'), 'Switch off');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('the project is renamed in the top bar: Enter keeps the new name, Escape the old one, undo takes it back', async () => {
   const { page, context, problems } = await openBoard({ file: 'kettle.tarvel.json' });
   const name = page.getByTestId('project-name');
