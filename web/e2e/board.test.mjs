@@ -456,6 +456,40 @@ test('a rail and the wire on it go in one step, "Delete 2 items"; two breakers s
   await context.close();
 });
 
+test('each kind of element has its own right-click menu, in editing and in Live', async () => {
+  const { page, context, problems } = await openBoard({ file: 'kettle.tarvel.json' });
+  const menu = page.getByTestId('context-menu');
+  const at = {
+    device: async () => centre(page.locator('[data-group="device:qf1"]')),
+    wire: async () => centre(page.locator('.layer-wires [data-group="wire:w3"]')),
+    line: async () => {
+      const b = await page.locator('[data-group="line:l1"]').boundingBox();
+      return { x: b.x + b.width - 12, y: b.y + 10 };
+    },
+    source: async () => {
+      const b = await page.locator('[data-group="source:grid"]').boundingBox();
+      return { x: b.x + b.width - 12, y: b.y + 10 };
+    },
+    rail: async () => centre(page.locator('[data-group="rail:r1"] text').first()),
+    appliance: async () => centre(page.locator('[data-group="line:l1"] [data-appliance-id]').first()),
+  };
+  const shoot = async (mode, kind) => {
+    const p = await at[kind]();
+    await page.mouse.click(p.x, p.y, { button: 'right' });
+    await menu.waitFor();
+    assert.ok((await menu.locator('[role^="menuitem"]').count()) > 0, `${mode} ${kind}`);
+    await page.screenshot({ path: join(shots, `context-menu-${mode}-${kind}.png`) });
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+  };
+  for (const kind of ['wire', 'line', 'source', 'rail', 'appliance']) await shoot('edit', kind);
+  await page.getByTestId('mode-live').click();
+  await page.waitForFunction(() => document.querySelector('.layer-wires [data-group="wire:w3"]')?.classList.contains('live'));
+  for (const kind of ['device', 'appliance', 'line', 'source']) await shoot('live', kind);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('the project is renamed in the top bar: Enter keeps the new name, Escape the old one, undo takes it back', async () => {
   const { page, context, problems } = await openBoard({ file: 'kettle.tarvel.json' });
   const name = page.getByTestId('project-name');
