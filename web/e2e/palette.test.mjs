@@ -173,6 +173,8 @@ test('in a narrow window the components open as a sheet; one tap places and clos
   await page.getByTestId('components').tap();
   const sheet = page.getByTestId('palette');
   await page.waitForFunction(() => !document.querySelector('[data-testid="palette"]').classList.contains('folded'));
+  // The sheet slides up: the picture is taken once it has arrived.
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
   await page.screenshot({ path: join(shots, 'palette-sheet-compact.png') });
   await popularBreaker(page).tap();
   await page.waitForFunction((n) => document.querySelectorAll('[data-group^="device:"]').length === n + 1, before.length);

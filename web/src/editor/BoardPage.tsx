@@ -48,6 +48,7 @@ import { SubmitTemplateButton } from './SubmitTemplateDialog';
 import { ProjectTools } from './project_tools';
 import { AccountMenu } from '../shell/AccountMenu';
 import { applyTheme } from '../shell/theme';
+import { useDismiss } from '../shell/dismiss';
 import { StartCard, TemplatesButton } from './StartCard';
 import { Simulation, speeds } from './simulation';
 import { FileSavedCard, offerAccountAfterFileSave } from './FileSavedCard';
@@ -928,19 +929,8 @@ function PlacedToast({ board }: { board: BoardCore }) {
  */
 function CheckIndicator({ check, onCalculations }: { check: DesignCheckJson; onCalculations?(): void }) {
   const [open, setOpen] = useState(false);
-  useEffect(() => {
-    if (!open) return;
-    const close = (e: PointerEvent) => {
-      if (!(e.target instanceof Element) || !e.target.closest('.check-wrap')) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setOpen(false);
-    window.addEventListener('pointerdown', close);
-    window.addEventListener('keydown', onKey);
-    return () => {
-      window.removeEventListener('pointerdown', close);
-      window.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
+  useDismiss(open, '.check-wrap', close);
   if (!check.ok) {
     return (
       <span className="check" data-testid="design-check" title={check.error}>

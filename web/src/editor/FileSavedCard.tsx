@@ -1,8 +1,7 @@
 // After a project file is saved, a guest working on a project kept in this browser is offered an
 // account once per browser session: the file lives on this device only.
-import { useEffect, useRef } from 'react';
-
 import { t } from '../i18n/messages';
+import { useDismiss } from '../shell/dismiss';
 import { accountOffered, saveToAccount } from './account_offer';
 
 const shownKey = 'tarvel:file-saved-account-call';
@@ -21,24 +20,10 @@ export function offerAccountAfterFileSave(): boolean {
 }
 
 export function FileSavedCard({ onClose }: { onClose(): void }) {
-  const card = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const onDown = (e: PointerEvent) => {
-      if (card.current && !card.current.contains(e.target as Node)) onClose();
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    document.addEventListener('pointerdown', onDown, true);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('pointerdown', onDown, true);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [onClose]);
+  useDismiss(true, '.file-saved-card', onClose);
 
   return (
-    <div className="file-saved-card" role="dialog" aria-labelledby="file-saved-title" ref={card} data-testid="file-saved-card">
+    <div className="file-saved-card" role="dialog" aria-labelledby="file-saved-title" data-testid="file-saved-card">
       <h2 id="file-saved-title">{t('app.topBar.fileSaved.title')}</h2>
       <p>{t('app.topBar.fileSaved.text')}</p>
       <div className="file-saved-actions">

@@ -1,13 +1,14 @@
 // The start card of a new, empty project (three picks, the empty panel, all templates) and the top
 // bar's button to the template gallery. Picking a template starts a new project from it; the empty
 // panel, the close button, Escape or a press outside keep the empty project.
-import { useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 
 import type { Core } from '../core/core';
 import { t } from '../i18n/messages';
 import { NewProjectDialog, templateDrawing } from '../service/NewProjectDialog';
 import { templateText } from '../service/templates';
 import { BoardMiniature } from '../shell/board_miniature';
+import { useDismiss } from '../shell/dismiss';
 
 interface Props {
   core: Core;
@@ -25,19 +26,8 @@ const picks: [id: string, reason: string][] = [
 export function StartCard({ core, lang, onPick, empty }: Props & { empty: boolean }) {
   const [open, setOpen] = useState(empty);
   const [gallery, setGallery] = useState(false);
-  useEffect(() => {
-    if (!open || gallery) return;
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setOpen(false);
-    const onDown = (e: PointerEvent) => {
-      if (!(e.target instanceof Element) || !e.target.closest('.start-card')) setOpen(false);
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('pointerdown', onDown);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('pointerdown', onDown);
-    };
-  }, [open, gallery]);
+  const close = useCallback(() => setOpen(false), []);
+  useDismiss(open && !gallery, '.start-card', close);
 
   const pick = (id: string) => {
     const built = templateText(core, id);

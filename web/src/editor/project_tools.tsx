@@ -14,6 +14,7 @@ import { editorDocument, projectsStore } from '../service/projects_client';
 import { auth } from '../service/session_client';
 import { boardSvg } from '../shell/board_miniature';
 import { Dialog } from '../shell/Dialog';
+import { useDismiss } from '../shell/dismiss';
 import { confirm } from '../shell/dialogs';
 import { navigate } from '../shell/router';
 import './project_tools.css';
@@ -269,18 +270,7 @@ export function SharePopover({ store, onClose }: { store: ProjectsStore; onClose
     };
   }, [org, id]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
-    const onDown = (e: PointerEvent) => {
-      if (!(e.target instanceof Element) || !e.target.closest('.share-popover, [data-testid="share-open"], .shell-dialog')) onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('pointerdown', onDown);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('pointerdown', onDown);
-    };
-  }, [onClose]);
+  useDismiss(true, '.share-popover, [data-testid="share-open"], .shell-dialog', onClose);
 
   const change = async (next: { visibility: Sharing['visibility']; reissue?: boolean; can_edit?: boolean }) => {
     if (id === null) return;

@@ -1,12 +1,13 @@
 // The account corner of the top bar: "Sign in" for a guest, "Offline" when the service is away,
 // else the person's letter avatar with a menu (organisations, sign-out, the version).
-import { useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 
 import { useStore } from '../canvas/store';
 import { t } from '../i18n/messages';
 import { goToAccount } from '../editor/account_offer';
 import { auth } from '../service/session_client';
 import { versionLabel } from './build_info';
+import { useDismiss } from './dismiss';
 import { currentRoute } from './router';
 
 function hue(name: string): number {
@@ -18,20 +19,8 @@ function hue(name: string): number {
 export function AccountMenu() {
   const session = useStore(auth.state);
   const [open, setOpen] = useState(false);
-
-  useEffect(() => {
-    if (!open) return;
-    const close = (e: PointerEvent) => {
-      if (!(e.target instanceof Element) || !e.target.closest('.account-menu-wrap')) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setOpen(false);
-    window.addEventListener('pointerdown', close);
-    window.addEventListener('keydown', onKey);
-    return () => {
-      window.removeEventListener('pointerdown', close);
-      window.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
+  useDismiss(open, '.account-menu-wrap', close);
 
   if (session.status === 'offline') {
     return (
